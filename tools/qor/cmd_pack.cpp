@@ -1,0 +1,8 @@
+// Placeholder registration; replaced by the subcommand's implementation.
+#include "tools/qor/commands.hpp"
+
+namespace qor::tool {
+
+void AddPackCommands(CLI::App& /*app*/) {}
+
+}  // namespace qor::tool
