@@ -58,6 +58,7 @@ enum Attributes : std::uint32_t {
   kAttrDirectory = 0x10,
   kAttrArchive = 0x20,
   kAttrNormal = 0x80,
+  kAttrReparsePoint = 0x400,  ///< a symbolic link (or junction): never followed by removal
 };
 
 /// Returned by Env::GetAttributes when the attributes cannot be read.
