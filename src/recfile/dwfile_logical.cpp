@@ -1,5 +1,6 @@
 // WFile: creating logical files through the temporary file, editing logical files in
 // place, appending a simple file to a logical file.
+#include <algorithm>
 #include <string>
 
 #include "messages/zmsg.hpp"
@@ -172,20 +173,28 @@ void WFile::WAppendGroup(std::uint32_t n, std::string_view simpleName) {
   if (mode != zfmReadWrite) Fail(Cat("Файл "_cp, fileName, " не открыт только для записи"_cp));
   const std::uint32_t oldEnd = header.dataEnd;
   std::uint32_t sum = 0;
-  std::uint32_t lastSize = 0;
-  file->Seek(oldEnd);
-  while (simple.WRead(rec)) {
-    if (std::uint64_t{oldEnd} + sum + kPrefixLen + rec.len > 0xFFFFFFFFu) FailAddress(oldEnd);
+  // Each record is written when the following one has been read, so the last one can be
+  // written with its link to the old end marker straight away.
+  WRec held;
+  bool holding = false;
+  const auto writeHeld = [&](std::uint32_t next) {
+    if (std::uint64_t{oldEnd} + sum + kPrefixLen + held.len > 0xFFFFFFFFu) FailAddress(oldEnd);
     file->Seek(std::int64_t{oldEnd} + sum);
-    rec.next = EmptyAdr;
-    WWriteEdit(rec);
-    lastSize = kPrefixLen + rec.len;
-    sum += lastSize;
+    held.next = next;
+    WWriteEdit(held);
+    sum += kPrefixLen + held.len;
+  };
+  while (simple.WRead(rec)) {
+    if (holding) writeHeld(EmptyAdr);
+    held.type = rec.type;
+    held.len = rec.len;
+    std::copy(rec.data, rec.data + rec.len, held.data);
+    holding = true;
   }
-  if (sum == 0) return;  // an empty simple file leaves the logical file as it was
-  // The copied records (and their link to the old end marker) lie beyond dataEnd and are
-  // unused until dataEnd grows; only then is the chain linked to them.
-  WUpdatePrefix(oldEnd + sum - lastSize, tail, 0);
+  if (!holding) return;  // an empty simple file leaves the logical file as it was
+  writeHeld(tail);
+  // The copied records lie beyond dataEnd and are unused until dataEnd grows; only then is
+  // the chain linked to them.
   header.dataEnd = oldEnd + sum;
   WriteDataEnd();
   if (last == EmptyAdr) {

@@ -42,9 +42,9 @@ bool WFile::Walk(WRec& rec, bool prefixOnly) {
       FailLength(prefix.len, limit - (std::uint64_t{p} + kPrefixLen));
     if (scramble != 0) KodDekodXor(rec.data, want, RecordKey(p, scramble));
     if (IsEofRecord(prefix.type, prefix.len, rec.data[0])) {
+      // No chain passes the end marker, so a walk that starts from it again starts afresh.
       position = p;
-      walkEnd_ = p;
-      walkValid_ = true;
+      walkValid_ = false;
       return false;
     }
     rec.type = prefix.type;
