@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "config/usqorver.hpp"
 #include "recfile/drec.hpp"
 #include "recfile/dsfile.hpp"
 #include "recfile/wlayout.hpp"
@@ -263,6 +264,7 @@ class WFile {
   int putLayout = 1;
 
   std::uint64_t created = 0;
+  config::SQORVER version;
 
   // Bounds of the chain walk: bytes visited since the walk started at a fresh place.
   std::uint64_t walked_ = 0;

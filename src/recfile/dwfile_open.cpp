@@ -31,6 +31,7 @@ WFile::WFile(std::string_view name, ZFileMode m) {
 
 void WFile::OpenComposite(std::string_view name, ZFileMode m) {
   uncaught_ = std::uncaught_exceptions();
+  version.ParserVersion(config::QORVER);
   composite = 1;
   mode = m;
   file = std::make_unique<SFile>(name, m);
@@ -65,6 +66,7 @@ void WFile::OpenComposite(std::string_view name, ZFileMode m) {
 
 void WFile::OpenSimple(std::string_view name, ZFileMode m) {
   uncaught_ = std::uncaught_exceptions();
+  version.ParserVersion(config::QORVER);
   composite = 0;
   mode = m;
   if (m < zfmRead || m > zfmAppend) throw std::invalid_argument("WFile: invalid ZFileMode");

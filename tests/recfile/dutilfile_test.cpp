@@ -2,6 +2,7 @@
 // the text conversions.
 #include <gtest/gtest.h>
 
+#include "config/usqorver.hpp"
 #include "platform/cp1251.hpp"
 #include "recfile/dutilfile.hpp"
 #include "recfile/rec_fixture.hpp"
@@ -41,6 +42,18 @@ TEST_F(Util, CreatBfWithEditionWritesTheVersionRecord) {
   creat_bf(kName, 2, "5-2.10.0");
   EXPECT_EQ(ReadAll(kName), (std::vector<std::vector<std::string>>{{"5-2.10.0"}, {}}));
   EXPECT_EQ(env.Get(kName).size(), 40u + 15 + 8);
+}
+
+TEST_F(Util, DefaultEditionIsTheProgramsAndComparesWithTheCurrentVersion) {
+  creat_bf(kName, 1);
+  EXPECT_EQ(ReadAll(kName), (std::vector<std::vector<std::string>>{{"5-2.10.0"}}));
+  const auto saved = config::cNumVer;
+  WFile f(kName);
+  config::cNumVer = 10;
+  EXPECT_EQ(f.CompareVersion(), config::kVerSame);
+  config::cNumVer = 11;
+  EXPECT_EQ(f.CompareVersion(), config::kVerOlder);
+  config::cNumVer = saved;
 }
 
 TEST_F(Util, CreatBfspIsHeaderAndZeroTable) {
