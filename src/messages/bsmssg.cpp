@@ -66,20 +66,32 @@ const S_TypeMsgWnd* FindType(std::uint8_t kind) {
 
 platform::ui::Picture GroupPicture(std::uint8_t group) {
   switch (group) {
-    case 0: return platform::ui::Picture::kInformation;
-    case 1: return platform::ui::Picture::kWarning;
-    case 2: return platform::ui::Picture::kError;
-    default: return platform::ui::Picture::kQuestion;
+    case 0:
+      return platform::ui::Picture::kInformation;
+    case 1:
+      return platform::ui::Picture::kWarning;
+    case 2:
+      return platform::ui::Picture::kError;
+    default:
+      return platform::ui::Picture::kQuestion;
   }
 }
 
-TAGELangType TableLang(TAGELangType lang) { return lang == kLangUkr ? kLangUkr : kLangRus; }
+TAGELangType TableLang(TAGELangType lang) {
+  return lang == kLangUkr ? kLangUkr : kLangRus;
+}
 
 }  // namespace
 
-std::span<const S_TypeMsgWnd> MsgWndTypes() { return kTypes; }
-std::span<const S_LangTxt> MsgWndTitles() { return kTitles; }
-std::span<const S_LangTxt> MsgWndButtons() { return kButtons; }
+std::span<const S_TypeMsgWnd> MsgWndTypes() {
+  return kTypes;
+}
+std::span<const S_LangTxt> MsgWndTitles() {
+  return kTitles;
+}
+std::span<const S_LangTxt> MsgWndButtons() {
+  return kButtons;
+}
 
 std::string_view MissingTextMessage(TAGELangType lang) {
   return lang == kLangUkr ? std::string_view("Відсутній текст повідомлення."_cp)
@@ -144,7 +156,7 @@ void TBsMssg::CreateTextSys(TAGELangType lang, std::uint32_t code, std::string_v
     return;
   }
   std::string tmpl(lang == kLangUkr ? std::string_view("Номер системного сообщенія="_cp)
-                                      : "Номер системного сообщения="_cp);
+                                    : "Номер системного сообщения="_cp);
   tmpl += std::to_string(code);
   tmpl += '#';
   tmpl += system;

@@ -14,15 +14,15 @@ namespace qor::messages {
 
 /// Kinds of the coded dialog (title group, buttons, background).
 enum ETypeMsgWnd : std::uint8_t {
-  etmInfo = 0,          ///< information: close
-  etmWarning = 1,       ///< warning: close
-  etmError = 2,         ///< error: close
-  etmSelect = 3,        ///< choice: yes, no
-  etmInfoView = 4,      ///< information: close, view
-  etmWarningView = 5,   ///< warning: close, view
-  etmErrorView = 6,     ///< error: close, view
-  etmSelectView = 7,    ///< choice: yes, view, no
-  etmEnd = 8,           ///< end of the kind table
+  etmInfo = 0,         ///< information: close
+  etmWarning = 1,      ///< warning: close
+  etmError = 2,        ///< error: close
+  etmSelect = 3,       ///< choice: yes, no
+  etmInfoView = 4,     ///< information: close, view
+  etmWarningView = 5,  ///< warning: close, view
+  etmErrorView = 6,    ///< error: close, view
+  etmSelectView = 7,   ///< choice: yes, view, no
+  etmEnd = 8,          ///< end of the kind table
 };
 
 /// Button codes of the coded dialog; each is also the button's modal result.
@@ -53,15 +53,15 @@ class TBsMssg {
   static constexpr int kButtonWidth = 75;
   static constexpr int kButtonHeight = 25;
 
-  std::uint8_t FontHeight = 8;      ///< font height
-  std::uint8_t Reserved144 = 144;   ///< not read by the window code
-  std::uint8_t Reserved0 = 0;       ///< not read by the window code
-  std::uint8_t FontCharset = 204;   ///< font character set (Cyrillic)
-  const char* FontName = "Arial Cyr";  ///< font name
-  int Reserved36 = 36;              ///< not read by the window code
+  std::uint8_t FontHeight = 8;                       ///< font height
+  std::uint8_t Reserved144 = 144;                    ///< not read by the window code
+  std::uint8_t Reserved0 = 0;                        ///< not read by the window code
+  std::uint8_t FontCharset = 204;                    ///< font character set (Cyrillic)
+  const char* FontName = "Arial Cyr";                ///< font name
+  int Reserved36 = 36;                               ///< not read by the window code
   const platform::ui::WindowView* Window = nullptr;  ///< the window while it is shown
-  std::uint8_t Result = 0;          ///< the stored result
-  TAGELangType Lang = kLangRus;     ///< language of titles and buttons
+  std::uint8_t Result = 0;                           ///< the stored result
+  TAGELangType Lang = kLangRus;                      ///< language of titles and buttons
 
   /// The composed message text.
   const std::string& Text() const { return text_; }

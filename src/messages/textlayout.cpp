@@ -19,7 +19,9 @@ struct BlockFormat {
   bool sticky = false;
 };
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -127,10 +129,14 @@ platform::ui::FontSpec LineFont(int format, const platform::ui::FontSpec& baseFo
 
 platform::ui::Align LineAlign(int format, bool centred) {
   switch (format & kFmtAlignMask) {
-    case 1: return Align::kLeft;
-    case 2: return Align::kCentre;
-    case 3: return Align::kRight;
-    default: return centred ? Align::kCentre : Align::kLeft;
+    case 1:
+      return Align::kLeft;
+    case 2:
+      return Align::kCentre;
+    case 3:
+      return Align::kRight;
+    default:
+      return centred ? Align::kCentre : Align::kLeft;
   }
 }
 
@@ -158,9 +164,8 @@ TextLayoutResult LayoutText(std::string_view text, int width, const TextMetrics&
         body.assign(para.substr(textAt));
       } else {
         // An unknown letter: the format is dropped, the rest of the block is text.
-        body.assign(para.substr(textAt, closeAt == std::string_view::npos
-                                            ? std::string_view::npos
-                                            : closeAt - textAt));
+        body.assign(para.substr(
+            textAt, closeAt == std::string_view::npos ? std::string_view::npos : closeAt - textAt));
         if (closeAt != std::string_view::npos) body.append(para.substr(closeAt + 1));
       }
       bodyStart = paraStart + textAt;
@@ -206,8 +211,8 @@ TextLayoutResult LayoutText(std::string_view text, int width, const TextMetrics&
         for (std::size_t k = fit; k >= 1; --k) {
           const std::size_t c = k - 1;
           if (rest[c] != ',') continue;
-          const bool between = c > 0 && c + 1 < rest.size() && IsDigit(rest[c - 1]) &&
-                               IsDigit(rest[c + 1]);
+          const bool between =
+              c > 0 && c + 1 < rest.size() && IsDigit(rest[c - 1]) && IsDigit(rest[c + 1]);
           if (!between) {
             commaEnd = k;
             break;
@@ -217,7 +222,10 @@ TextLayoutResult LayoutText(std::string_view text, int width, const TextMetrics&
         std::size_t next = pos + fit;
         if (blankEnd > 0 || commaEnd > 0) {
           if (blankEnd >= commaEnd) {
+            // The line ends before the blank, without blanks of its own at the end.
             length = blankEnd;
+            while (length > 0 && rest[length - 1] == ' ') --length;
+            if (length == 0) length = blankEnd;
             next = pos + blankEnd + 1;
           } else {
             length = commaEnd;

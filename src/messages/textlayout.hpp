@@ -20,23 +20,23 @@ inline constexpr std::size_t kMaxLayoutLines = 100;
 
 /// Bits of a line's format word.
 enum FormatBits : int {
-  kFmtAlignMask = 0x03,     ///< 0 window default, 1 left, 2 centre, 3 right
+  kFmtAlignMask = 0x03,  ///< 0 window default, 1 left, 2 centre, 3 right
   kFmtBold = 0x04,
   kFmtItalic = 0x08,
   kFmtUnderline = 0x10,
   kFmtStrike = 0x20,
-  kFmtColour = 0x40,        ///< the line has its own colour
-  kFmtSizeShift = 8,        ///< bits 8..23: font size in points, 0 the window font
+  kFmtColour = 0x40,  ///< the line has its own colour
+  kFmtSizeShift = 8,  ///< bits 8..23: font size in points, 0 the window font
 };
 
 /// One laid-out line.
 struct LayoutLine {
-  std::string text;         ///< the characters drawn
-  std::size_t start = 0;    ///< offset in the source text of the line's first byte
-  std::size_t length = 0;   ///< source bytes the line covers (block and breaks excluded)
-  int format = 0;           ///< FormatBits
-  std::uint32_t colour = 0; ///< colour number as written in the block (0x00BBGGRR)
-  int height = 0;           ///< pixels
+  std::string text;          ///< the characters drawn
+  std::size_t start = 0;     ///< offset in the source text of the line's first byte
+  std::size_t length = 0;    ///< source bytes the line covers (block and breaks excluded)
+  int format = 0;            ///< FormatBits
+  std::uint32_t colour = 0;  ///< colour number as written in the block (0x00BBGGRR)
+  int height = 0;            ///< pixels
 };
 
 /// The result of laying out one text.

@@ -14,7 +14,9 @@ TAGELangType LangDocCur = kLangRus;
 TAGELangType LangDocDef = kLangRus;
 ELang IFaceLang = elg_Ukr;
 
-TAGELangType MsgLang() { return config::Cfg[config::kCfgMsgLang]; }
+TAGELangType MsgLang() {
+  return config::Cfg[config::kCfgMsgLang];
+}
 
 std::string_view GetTextLangView(TAGELangType lang, std::string_view text, bool visible) {
   if (text.empty() || lang >= kLangBoth) return text;
@@ -59,8 +61,8 @@ const S_LangTxt* S_LangTxt::Find(std::span<const S_LangTxt> table, std::int32_t 
   return nullptr;
 }
 
-const char* S_LangTxt::Find(std::span<const S_LangTxt> table, std::int32_t id,
-                            std::int32_t end, TAGELangType lang) {
+const char* S_LangTxt::Find(std::span<const S_LangTxt> table, std::int32_t id, std::int32_t end,
+                            TAGELangType lang) {
   const S_LangTxt* entry = Find(table, id, end);
   if (!entry) return nullptr;
   if (lang == kLangUkr) return entry->ukr;
@@ -73,11 +75,17 @@ void TSLang::SAText(std::string_view text) {
   len_ = text_.size();
 }
 
-void TSLang::SCText(const char* text) { SAText(text ? std::string_view(text) : std::string_view()); }
+void TSLang::SCText(const char* text) {
+  SAText(text ? std::string_view(text) : std::string_view());
+}
 
-void TSLang::SLenText(std::size_t len) { len_ = len < text_.size() ? len : text_.size(); }
+void TSLang::SLenText(std::size_t len) {
+  len_ = len < text_.size() ? len : text_.size();
+}
 
-std::string TSLang::GALang(TAGELangType lang) { return std::string(GCLang(lang)); }
+std::string TSLang::GALang(TAGELangType lang) {
+  return std::string(GCLang(lang));
+}
 
 std::string_view TSLang::GCLang(TAGELangType lang) {
   const std::string_view part = GetTextLangView(lang, text_, false);

@@ -67,14 +67,13 @@ std::string GetTextLang(TAGELangType lang, const char* text, int len);
 
 /// One entry of a bilingual lookup table.
 struct S_LangTxt {
-  std::int32_t id;   ///< identifier; the table ends with an entry holding the end value
-  const char* ukr;   ///< Ukrainian text (1251, zero-terminated)
-  const char* rus;   ///< Russian text (1251, zero-terminated)
+  std::int32_t id;  ///< identifier; the table ends with an entry holding the end value
+  const char* ukr;  ///< Ukrainian text (1251, zero-terminated)
+  const char* rus;  ///< Russian text (1251, zero-terminated)
 
   /// The entry with identifier `id`, or null when the end entry (identifier `end`) or the
   /// end of `table` comes first.
-  static const S_LangTxt* Find(std::span<const S_LangTxt> table, std::int32_t id,
-                               std::int32_t end);
+  static const S_LangTxt* Find(std::span<const S_LangTxt> table, std::int32_t id, std::int32_t end);
   /// The text of the entry with identifier `id`: the Ukrainian text for `lang` 0, the
   /// Russian text for 1, for any other selector the entry's own address; null when the
   /// entry is missing (see the two-argument form).

@@ -18,7 +18,7 @@ namespace qor::messages {
 /// Ukrainian bytes. Functions take the record as a byte span and never touch a byte
 /// outside it.
 struct S_URStr {
-  static constexpr std::size_t kHeader = 4;  ///< bytes before the texts
+  static constexpr std::size_t kHeader = 4;        ///< bytes before the texts
   static constexpr std::size_t kMaxPart = 0xFFFF;  ///< longest part a record can hold
 
   /// Size of the record at the start of `record` (the two lengths plus 4), or 0 when

@@ -29,7 +29,9 @@ void SetScaleMsg(ScalableForm& form) {
   form.AutoSize = autoSize;
 }
 
-std::string_view NoProtocolText() { return "Нема ішформації для перегляду !"_cp; }
+std::string_view NoProtocolText() {
+  return "Нема ішформації для перегляду !"_cp;
+}
 
 namespace {
 
@@ -55,9 +57,12 @@ std::string_view KindCaption(std::uint8_t kind, bool russian) {
 
 Picture PictureOf(int index) {
   switch (index % 3) {
-    case 0: return Picture::kError;
-    case 1: return Picture::kQuestion;
-    default: return Picture::kWarning;
+    case 0:
+      return Picture::kError;
+    case 1:
+      return Picture::kQuestion;
+    default:
+      return Picture::kWarning;
   }
 }
 
@@ -268,8 +273,8 @@ platform::ui::WindowView TDMessages::FormPaint() const {
                    [](const auto& a, const auto& b) { return a.first->Left < b.first->Left; });
   for (const auto& [button, id] : buttons) {
     if (!button->Visible) continue;
-    view.buttons.push_back({button->DisplayCaption(), id,
-                            {button->Left, button->Top, button->Width, button->Height}});
+    view.buttons.push_back(
+        {button->DisplayCaption(), id, {button->Left, button->Top, button->Width, button->Height}});
   }
   if (Ask.Visible) {
     view.checkBox.visible = true;
@@ -286,10 +291,14 @@ void TDMessages::FormKeyDown(int key) {
 
 TZMLButton* TDMessages::ButtonById(int id) {
   switch (id) {
-    case kIdYes: return &btYes;
-    case kIdWatchExit: return &btWatchExit;
-    case kIdNoWatch: return &btNoWatch;
-    default: return nullptr;
+    case kIdYes:
+      return &btYes;
+    case kIdWatchExit:
+      return &btWatchExit;
+    case kIdNoWatch:
+      return &btNoWatch;
+    default:
+      return nullptr;
   }
 }
 
@@ -312,10 +321,16 @@ void TDMessages::Click(int id) {
 
 void TDMessages::Act(Role role) {
   switch (role) {
-    case Role::kYes: btYesClick(); break;
+    case Role::kYes:
+      btYesClick();
+      break;
     case Role::kNo:
-    case Role::kExit: btNoWatchClick(); break;
-    case Role::kView: btWatchExitClick(); break;
+    case Role::kExit:
+      btNoWatchClick();
+      break;
+    case Role::kView:
+      btWatchExitClick();
+      break;
     case Role::kAnswer1:
       answer = 1;
       ModalResult = mrOk;
@@ -328,13 +343,18 @@ void TDMessages::Act(Role role) {
       answer = 3;
       ModalResult = mrCancel;
       break;
-    case Role::kNone: break;
+    case Role::kNone:
+      break;
   }
 }
 
-void TDMessages::btYesClick() { ModalResult = mrOk; }
+void TDMessages::btYesClick() {
+  ModalResult = mrOk;
+}
 
-void TDMessages::btNoWatchClick() { ModalResult = mrCancel; }
+void TDMessages::btNoWatchClick() {
+  ModalResult = mrCancel;
+}
 
 void TDMessages::btWatchExitClick() {
   TimerEnabled = false;

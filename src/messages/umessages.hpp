@@ -75,35 +75,35 @@ class TDMessages : public ScalableForm {
   std::string Caption = "DMessages";  ///< window title (1251)
   int ClientWidth = kDesignWidth;
   int ClientHeight = kDesignHeight;
-  int Height = 0;                     ///< window height, set when shown
-  std::uint32_t Color = kSkyBlue;     ///< background, 0xRRGGBB
-  bool FontBold = false;              ///< the window font is bold
+  int Height = 0;                             ///< window height, set when shown
+  std::uint32_t Color = kSkyBlue;             ///< background, 0xRRGGBB
+  bool FontBold = false;                      ///< the window font is bold
   ControlBounds Image{16, 36, 64, 64, true};  ///< the picture
-  int PictureIndex = -1;              ///< picture drawn into Image (0..5)
+  int PictureIndex = -1;                      ///< picture drawn into Image (0..5)
   TZMLButton btYes;
   TZMLButton btWatchExit;
   TZMLButton btNoWatch;
   TZCheckBox Ask;
-  bool TimerEnabled = true;           ///< the 1-second timer
+  bool TimerEnabled = true;  ///< the 1-second timer
   int ModalResult = mrNone;
 
   // Fields of the window.
-  int shrink = 0;      ///< pixels by which the window is made lower
-  int textHeight = 0;  ///< laid-out text height + 6
-  int lineCount = 0;   ///< lines laid out
+  int shrink = 0;                                 ///< pixels by which the window is made lower
+  int textHeight = 0;                             ///< laid-out text height + 6
+  int lineCount = 0;                              ///< lines laid out
   std::array<int, kMaxLayoutLines> lineStart{};   ///< per line: offset in `text`
   std::array<int, kMaxLayoutLines> lineLength{};  ///< per line: bytes
   std::array<int, kMaxLayoutLines> lineFormat{};  ///< per line: FormatBits
   std::array<int, kMaxLayoutLines> lineColour{};  ///< per line: colour (0x00BBGGRR)
-  bool hasProtocol = false;  ///< protocol file names were given
-  bool centred = true;       ///< lines centred; false: left-aligned
-  std::string text;          ///< the message (1251)
-  std::string errLog;        ///< error protocol file
-  std::string warLog;        ///< warning protocol file
-  std::uint8_t kind;         ///< TMsgKind
-  bool normal;               ///< false: the red window
-  ControlBounds* lowest = nullptr;  ///< the lowest control the text must stay above
-  std::uint8_t answer = 3;   ///< three-way choice result
+  bool hasProtocol = false;                       ///< protocol file names were given
+  bool centred = true;                            ///< lines centred; false: left-aligned
+  std::string text;                               ///< the message (1251)
+  std::string errLog;                             ///< error protocol file
+  std::string warLog;                             ///< warning protocol file
+  std::uint8_t kind;                              ///< TMsgKind
+  bool normal;                                    ///< false: the red window
+  ControlBounds* lowest = nullptr;                ///< the lowest control the text must stay above
+  std::uint8_t answer = 3;                        ///< three-way choice result
 
   /// Scaling when IsScale is set (called by the constructor).
   void FormCreate();

@@ -25,14 +25,12 @@ TViewPrt* ViewPrt = nullptr;
 
 bool ViewFileExists(std::string_view name) {
   const std::uint32_t attributes = platform::CurrentEnv().GetAttributes(name);
-  return attributes != platform::kInvalidAttributes &&
-         (attributes & platform::kAttrDirectory) == 0;
+  return attributes != platform::kInvalidAttributes && (attributes & platform::kAttrDirectory) == 0;
 }
 
 namespace {
 
-void PlaceButton(TZMLButton& b, int left, int width, std::string_view rus,
-                 std::string_view ukr) {
+void PlaceButton(TZMLButton& b, int left, int width, std::string_view rus, std::string_view ukr) {
   b.Left = left;
   b.Top = 14;
   b.Width = width;
@@ -84,7 +82,9 @@ void TViewPrt::FormCreate() {
 
 void TViewPrt::ScaleBy(int multiplier, int divider) {
   if (divider == 0) return;
-  auto scale = [&](int v) { return static_cast<int>(static_cast<long long>(v) * multiplier / divider); };
+  auto scale = [&](int v) {
+    return static_cast<int>(static_cast<long long>(v) * multiplier / divider);
+  };
   Width = scale(Width);
   Height = scale(Height);
   for (TZMLButton* b : {&kWar, &kErr, &Button1}) {
@@ -106,7 +106,8 @@ void TViewPrt::FormShow() {
 std::string TViewPrt::Title(std::string_view fileName) {
   std::string title = "QOR-5 (";
   title += QOR_VIEWER_VERSION;
-  title += MsgLang() != 0 ? std::string_view(")       Просмотр файла "_cp) : ")       Перегляд файла "_cp;
+  title += MsgLang() != 0 ? std::string_view(")       Просмотр файла "_cp)
+                          : ")       Перегляд файла "_cp;
   title += fileName;
   return title;
 }
@@ -128,8 +129,8 @@ platform::ui::ViewerView TViewPrt::View() const {
       {&kWar, kIdWar}, {&kErr, kIdErr}, {&Button1, kIdExit}};
   for (const auto& [button, id] : buttons) {
     if (!button->Visible) continue;
-    view.buttons.push_back({button->DisplayCaption(), id,
-                            {button->Left, button->Top, button->Width, button->Height}});
+    view.buttons.push_back(
+        {button->DisplayCaption(), id, {button->Left, button->Top, button->Width, button->Height}});
   }
   return view;
 }

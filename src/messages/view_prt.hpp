@@ -28,13 +28,13 @@ class TViewPrt : public ScalableForm {
   // Designed form.
   int Width = 789;
   int Height = 498;
-  std::string Caption;  ///< window title (1251)
-  std::string LTxt;     ///< the text shown (1251)
+  std::string Caption;       ///< window title (1251)
+  std::string LTxt;          ///< the text shown (1251)
   std::size_t CaretPos = 0;  ///< caret offset in LTxt
-  TZMLButton kWar;      ///< shows the warning protocol
-  TZMLButton kErr;      ///< shows the error protocol
-  TZMLButton Button1;   ///< closes the viewer
-  bool Closed = false;  ///< Button1 was pressed
+  TZMLButton kWar;           ///< shows the warning protocol
+  TZMLButton kErr;           ///< shows the error protocol
+  TZMLButton Button1;        ///< closes the viewer
+  bool Closed = false;       ///< Button1 was pressed
 
   std::string warFile;  ///< warning protocol file name
   std::string errFile;  ///< error protocol file name

@@ -5,10 +5,8 @@
 
 namespace qor::messages {
 
-TZLangBox::TZLangBox(LangControl& control, std::string propName,
-                     const TLangChange* sharedHandler)
-    : control_(control), propName_(std::move(propName)), shared_(sharedHandler),
-      lang_(IFaceLang) {}
+TZLangBox::TZLangBox(LangControl& control, std::string propName, const TLangChange* sharedHandler)
+    : control_(control), propName_(std::move(propName)), shared_(sharedHandler), lang_(IFaceLang) {}
 
 std::string TZLangBox::RText(ELang lang) const {
   return IsCurrent(lang) ? control_.GetProperty(propName_) : other_;
@@ -48,7 +46,8 @@ void TZLangBox::Init() {
   firstSwitch_ = true;
 }
 
-TZMLButton::TZMLButton() : CaptionL(*this, "Caption", &OnLangChange), HintL(*this, "Hint", &OnLangChange) {}
+TZMLButton::TZMLButton()
+    : CaptionL(*this, "Caption", &OnLangChange), HintL(*this, "Hint", &OnLangChange) {}
 
 void TZMLButton::SetCaption(std::string_view text) {
   caption_.assign(text);
@@ -77,7 +76,8 @@ void TZMLButton::SetProperty(std::string_view name, std::string_view text) {
   if (name == "Hint") SetHint(text);
 }
 
-TZCheckBox::TZCheckBox() : CaptionL(*this, "Caption", &OnLangChange), HintL(*this, "Hint", &OnLangChange) {}
+TZCheckBox::TZCheckBox()
+    : CaptionL(*this, "Caption", &OnLangChange), HintL(*this, "Hint", &OnLangChange) {}
 
 void TZCheckBox::SetCaptions(std::string_view rus, std::string_view ukr) {
   CaptionL.SetLRus(rus);

@@ -35,8 +35,7 @@ class TZLangBox {
  public:
   /// A box for property `propName` of `control`, showing IFaceLang. `sharedHandler`, when
   /// given, is the owner's handler used instead of OnChange (it must outlive the box).
-  TZLangBox(LangControl& control, std::string propName,
-            const TLangChange* sharedHandler = nullptr);
+  TZLangBox(LangControl& control, std::string propName, const TLangChange* sharedHandler = nullptr);
 
   /// Handler used when no shared handler was given.
   TLangChange OnChange;
@@ -102,8 +101,8 @@ class TZMLButton : public LangControl, public ControlBounds {
 
   /// Shared handler of both property boxes.
   TLangChange OnLangChange;
-  TZLangBox CaptionL;  ///< the two captions
-  TZLangBox HintL;     ///< the two hints
+  TZLangBox CaptionL;     ///< the two captions
+  TZLangBox HintL;        ///< the two hints
   bool Loading_ = false;  ///< set while loading from a form description
 
   /// The caption as written, with "#".

@@ -40,20 +40,17 @@ void OutErr(std::string_view text, int number);
 /// Shows a caught error (nothing for number 999).
 void OutErr(const ZError& error);
 /// Shows an error message whose window offers the two protocol files.
-void OutErrLog(std::string_view text, int number, std::string_view errLog,
-               std::string_view warLog);
+void OutErrLog(std::string_view text, int number, std::string_view errLog, std::string_view warLog);
 /// Shows a warning (number + 1000).
 void OutWar(std::string_view text, int number);
 /// Shows a warning with protocol files.
-void OutWarLog(std::string_view text, int number, std::string_view errLog,
-               std::string_view warLog);
+void OutWarLog(std::string_view text, int number, std::string_view errLog, std::string_view warLog);
 /// Asks a question (number + 2000); true when the user answered Yes.
 bool OutSel(std::string_view text, int number);
 /// Asks a question in the red window; true on Yes.
 bool OutSelRepeat(std::string_view text, int number);
 /// Asks a question with protocol files; true on Yes.
-bool OutSelLog(std::string_view text, int number, std::string_view errLog,
-               std::string_view warLog);
+bool OutSelLog(std::string_view text, int number, std::string_view errLog, std::string_view warLog);
 /// Three-way choice (number + 2000): 1, 2 or 3; 3 also when closed otherwise.
 int SelVarAnswer(std::string_view text, int number);
 /// Question with the box for not asking again: bit 0 Yes, bit 1 box ticked.

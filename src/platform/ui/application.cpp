@@ -22,7 +22,9 @@ Application::~Application() {
   }
 }
 
-void Application::Initialize() { terminated_ = false; }
+void Application::Initialize() {
+  terminated_ = false;
+}
 
 void Application::AddForm(std::unique_ptr<Form> form) {
   if (!mainForm_) mainForm_ = form.get();
@@ -38,7 +40,9 @@ void Application::Run() {
   }
 }
 
-void Application::ProcessMessages() { CurrentFrontend().ProcessMessages(); }
+void Application::ProcessMessages() {
+  CurrentFrontend().ProcessMessages();
+}
 
 void Application::Finalize() {
   std::exception_ptr first;

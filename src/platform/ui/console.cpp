@@ -32,11 +32,16 @@ std::string StripAccelerator(std::string_view caption) {
 // The glyph standing for a window's picture.
 std::string_view Glyph(Picture picture) {
   switch (picture) {
-    case Picture::kError: return "(X)";
-    case Picture::kQuestion: return "(?)";
-    case Picture::kWarning: return "(!)";
-    case Picture::kInformation: return "(i)";
-    case Picture::kNone: break;
+    case Picture::kError:
+      return "(X)";
+    case Picture::kQuestion:
+      return "(?)";
+    case Picture::kWarning:
+      return "(!)";
+    case Picture::kInformation:
+      return "(i)";
+    case Picture::kNone:
+      break;
   }
   return "   ";
 }
@@ -75,7 +80,9 @@ ConsoleFrontend& ConsoleFrontend::Default() {
   return console;
 }
 
-const TextMetrics& ConsoleFrontend::Metrics() const { return metrics_; }
+const TextMetrics& ConsoleFrontend::Metrics() const {
+  return metrics_;
+}
 
 void ConsoleFrontend::ShowMessage(std::string_view text) {
   EndProgressLine();
@@ -147,14 +154,14 @@ void ConsoleFrontend::DrawWindow(const WindowView& view) {
   const std::size_t rows = std::max<std::size_t>(view.lines.size(), 1);
   for (; row < rows; ++row) {
     const std::string glyph(row == 0 ? Glyph(view.picture) : "   ");
-    const std::string text =
-        row < view.lines.size() ? Place(view.lines[row].text, columns, view.lines[row].align)
-                                : std::string(columns, ' ');
+    const std::string text = row < view.lines.size()
+                                 ? Place(view.lines[row].text, columns, view.lines[row].align)
+                                 : std::string(columns, ' ');
     out_ << "| " << glyph << "   " << Cp1251ToUtf8(text) << " |\n";
   }
   if (view.checkBox.visible) {
-    const std::string box =
-        std::string(view.checkBox.checked ? "[x] " : "[ ] ") + StripAccelerator(view.checkBox.caption);
+    const std::string box = std::string(view.checkBox.checked ? "[x] " : "[ ] ") +
+                            StripAccelerator(view.checkBox.caption);
     out_ << "| " << Cp1251ToUtf8(Place(box, inner, Align::kLeft)) << " |\n";
   }
   out_ << "| " << Cp1251ToUtf8(Place(buttonRow, inner, Align::kCentre)) << " |\n";

@@ -18,6 +18,8 @@ Frontend& CurrentFrontend() {
 ScopedFrontend::ScopedFrontend(Frontend& frontend)
     : previous_(gCurrent.exchange(&frontend, std::memory_order_acq_rel)) {}
 
-ScopedFrontend::~ScopedFrontend() { gCurrent.store(previous_, std::memory_order_release); }
+ScopedFrontend::~ScopedFrontend() {
+  gCurrent.store(previous_, std::memory_order_release);
+}
 
 }  // namespace qor::platform::ui

@@ -9,7 +9,9 @@ void ScriptedFrontend::QueueButton(int id, bool checked) {
   answers_.push_back(WindowAnswer{id, checked});
 }
 
-void ScriptedFrontend::QueueAnswer(const WindowAnswer& answer) { answers_.push_back(answer); }
+void ScriptedFrontend::QueueAnswer(const WindowAnswer& answer) {
+  answers_.push_back(answer);
+}
 
 WindowAnswer ScriptedFrontend::NextAnswer(bool checkedDefault) {
   if (answers_.empty()) return WindowAnswer{kWindowClosed, checkedDefault};
@@ -32,16 +34,22 @@ void ScriptedFrontend::ShowException(std::string_view text) {
   shown_.push_back(std::move(item));
 }
 
-void ScriptedFrontend::SetProgressMax(std::uint64_t maximum) { progressMax_ = maximum; }
+void ScriptedFrontend::SetProgressMax(std::uint64_t maximum) {
+  progressMax_ = maximum;
+}
 
 void ScriptedFrontend::SetProgressPosition(std::uint64_t position) {
   progressPosition_ = position;
   progressHistory_.push_back(position);
 }
 
-void ScriptedFrontend::SetProgressVisible(bool visible) { progressVisible_ = visible; }
+void ScriptedFrontend::SetProgressVisible(bool visible) {
+  progressVisible_ = visible;
+}
 
-void ScriptedFrontend::ProcessMessages() { ++processCount_; }
+void ScriptedFrontend::ProcessMessages() {
+  ++processCount_;
+}
 
 WindowAnswer ScriptedFrontend::ShowWindow(const WindowView& view) {
   ShownItem item;

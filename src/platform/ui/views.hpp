@@ -32,11 +32,11 @@ struct Rect {
 
 /// One laid-out line of a window's text (1251), with its alignment, font and colour.
 struct TextLine {
-  std::string text;           ///< the characters drawn, no line-break marks
+  std::string text;  ///< the characters drawn, no line-break marks
   Align align = Align::kCentre;
-  FontSpec font;              ///< the face this line is drawn in
-  bool hasColour = false;     ///< true when `colour` overrides the window's text colour
-  std::uint32_t colour = 0;   ///< 0xRRGGBB when `hasColour`
+  FontSpec font;             ///< the face this line is drawn in
+  bool hasColour = false;    ///< true when `colour` overrides the window's text colour
+  std::uint32_t colour = 0;  ///< 0xRRGGBB when `hasColour`
 };
 
 /// One push button. `id` is what the frontend returns when the button is pressed.
@@ -49,8 +49,8 @@ struct ButtonView {
 /// The check box of a window, when it has one.
 struct CheckBoxView {
   bool visible = false;
-  std::string caption;  ///< 1251; "&" marks the accelerator letter
-  bool checked = false; ///< starting state
+  std::string caption;   ///< 1251; "&" marks the accelerator letter
+  bool checked = false;  ///< starting state
   Rect rect;
 };
 
@@ -60,21 +60,21 @@ inline constexpr int kWindowClosed = -1;
 
 /// A modal message window or dialog, fully laid out by its model.
 struct WindowView {
-  int kind = 0;                      ///< the model's kind number (for records and tests)
-  std::string caption;               ///< window title, 1251
-  Picture picture = Picture::kNone;  ///< picture beside the text (or title-bar icon)
-  int pictureIndex = -1;             ///< the model's picture number, -1 when none
-  Rect pictureRect;                  ///< where the picture stands
-  bool red = false;                  ///< the alarming variant: red background, white bold text
-  bool question = false;             ///< the window asks; closing it is the negative answer
+  int kind = 0;                         ///< the model's kind number (for records and tests)
+  std::string caption;                  ///< window title, 1251
+  Picture picture = Picture::kNone;     ///< picture beside the text (or title-bar icon)
+  int pictureIndex = -1;                ///< the model's picture number, -1 when none
+  Rect pictureRect;                     ///< where the picture stands
+  bool red = false;                     ///< the alarming variant: red background, white bold text
+  bool question = false;                ///< the window asks; closing it is the negative answer
   std::uint32_t background = 0xFFFFFF;  ///< 0xRRGGBB
   std::uint32_t textColour = 0x000000;  ///< 0xRRGGBB, for lines without their own colour
-  int clientWidth = 0;               ///< client area in pixels
+  int clientWidth = 0;                  ///< client area in pixels
   int clientHeight = 0;
-  Rect textRect;                     ///< where the block of lines is drawn
-  std::vector<TextLine> lines;       ///< the laid-out text, top to bottom
-  std::vector<ButtonView> buttons;   ///< visible buttons, left to right
-  CheckBoxView checkBox;             ///< the check box, when visible
+  Rect textRect;                    ///< where the block of lines is drawn
+  std::vector<TextLine> lines;      ///< the laid-out text, top to bottom
+  std::vector<ButtonView> buttons;  ///< visible buttons, left to right
+  CheckBoxView checkBox;            ///< the check box, when visible
 };
 
 /// The user's answer to a window.
