@@ -91,13 +91,20 @@ struct Span {
 Span SpanOf(const PathParts& r, ETypeElmnSPath element) {
   const int point = r.point ? 1 : 0;
   switch (element) {
-    case etsDrv: return {0, r.DirAt()};
-    case etsDir: return {r.DirAt(), r.dir};
-    case etsDrvDir: return {0, r.NameAt()};
-    case etsName: return {r.NameAt(), r.name};
-    case etsExt: return {r.DotAt(), point + r.ext};
-    case etsNameExt: return {r.NameAt(), r.name + point + r.ext};
-    case etsPath: return {0, r.Length()};
+    case etsDrv:
+      return {0, r.DirAt()};
+    case etsDir:
+      return {r.DirAt(), r.dir};
+    case etsDrvDir:
+      return {0, r.NameAt()};
+    case etsName:
+      return {r.NameAt(), r.name};
+    case etsExt:
+      return {r.DotAt(), point + r.ext};
+    case etsNameExt:
+      return {r.NameAt(), r.name + point + r.ext};
+    case etsPath:
+      return {0, r.Length()};
   }
   return {0, 0};
 }
@@ -262,19 +269,28 @@ int SPath::SetElmnSPath(ETypeElmnSPath element, const char* text, int length) {
   auto upTo = [&old](int at) { return old.substr(0, static_cast<std::size_t>(at)); };
   std::string_view head, tail;
   switch (element) {
-    case etsDrv: tail = from(r.DirAt()); break;
+    case etsDrv:
+      tail = from(r.DirAt());
+      break;
     case etsDir:
       head = upTo(r.DirAt());
       tail = from(r.NameAt());
       break;
-    case etsDrvDir: tail = from(r.NameAt()); break;
+    case etsDrvDir:
+      tail = from(r.NameAt());
+      break;
     case etsName:
       head = upTo(r.NameAt());
       tail = from(r.DotAt());
       break;
-    case etsExt: head = upTo(r.DotAt()); break;
-    case etsNameExt: head = upTo(r.NameAt()); break;
-    case etsPath: break;
+    case etsExt:
+      head = upTo(r.DotAt());
+      break;
+    case etsNameExt:
+      head = upTo(r.NameAt());
+      break;
+    case etsPath:
+      break;
   }
   if (head.size() + value.size() + tail.size() > static_cast<std::size_t>(kPathTextMax)) {
     return 0;

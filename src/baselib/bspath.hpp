@@ -23,10 +23,10 @@ inline constexpr int kPathErrLongElement = 2;  ///< drive, directory or name abo
 
 /// The parse of a path in four bytes. Accessors marked * return 0 when IsErr is set.
 struct SD_Path {
-  static constexpr std::uint8_t kExtMask = 0x0F;   ///< extension length or error number
-  static constexpr std::uint8_t kIsPoint = 0x10;   ///< a dot precedes the extension
-  static constexpr std::uint8_t kIsDrv = 0x20;     ///< a drive with its colon is present
-  static constexpr std::uint8_t kIsErr = 0x80;     ///< the path breaks the limits
+  static constexpr std::uint8_t kExtMask = 0x0F;  ///< extension length or error number
+  static constexpr std::uint8_t kIsPoint = 0x10;  ///< a dot precedes the extension
+  static constexpr std::uint8_t kIsDrv = 0x20;    ///< a drive with its colon is present
+  static constexpr std::uint8_t kIsErr = 0x80;    ///< the path breaks the limits
 
   std::uint8_t lnName = 0;  ///< name length n, without dot and extension
   std::uint8_t lnDir = 0;   ///< directory length d, backslashes included
@@ -95,7 +95,7 @@ enum ETypeElmnSPath : std::uint8_t {
 /// A path text of at most 260 characters together with its parse. Every change reparses.
 /// Accessors marked * return 0 when IsErr is set.
 struct SPath {
-  SD_Path Data;                      ///< the parse of Path
+  SD_Path Data;                     ///< the parse of Path
   char Path[kPathBufferSize] = {};  ///< the zero-terminated path text
 
   /// The empty path.
@@ -186,9 +186,7 @@ struct SPath {
   /// SetElmnSPath(etsDir, ...).
   int SetDir(const char* text, int length = 0) { return SetElmnSPath(etsDir, text, length); }
   /// SetElmnSPath(etsDrvDir, ...).
-  int SetDrvDir(const char* text, int length = 0) {
-    return SetElmnSPath(etsDrvDir, text, length);
-  }
+  int SetDrvDir(const char* text, int length = 0) { return SetElmnSPath(etsDrvDir, text, length); }
   /// SetElmnSPath(etsName, ...).
   int SetName(const char* text, int length = 0) { return SetElmnSPath(etsName, text, length); }
   /// SetElmnSPath(etsExt, ...).

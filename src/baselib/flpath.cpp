@@ -85,29 +85,39 @@ std::string_view SubSlash(std::string_view dir) {
 }
 
 // The current directory as the system gives it; false with the last error set on failure.
-bool CurrentDirectory(std::string* out) { return platform::CurrentEnv().GetCurrentDirectory(out); }
+bool CurrentDirectory(std::string* out) {
+  return platform::CurrentEnv().GetCurrentDirectory(out);
+}
 
 }  // namespace
 
 int flGetFileExt(char* out, std::size_t outSize, const char* path, int length) {
   return Emit(out, outSize, ExtOf(Arg(path, length)));
 }
-std::string flGetFileExt(std::string_view path) { return std::string(ExtOf(path)); }
+std::string flGetFileExt(std::string_view path) {
+  return std::string(ExtOf(path));
+}
 
 int flGetFileName(char* out, std::size_t outSize, const char* path, int length) {
   return Emit(out, outSize, NameExtOf(Arg(path, length)));
 }
-std::string flGetFileName(std::string_view path) { return std::string(NameExtOf(path)); }
+std::string flGetFileName(std::string_view path) {
+  return std::string(NameExtOf(path));
+}
 
 int flNameFile(char* out, std::size_t outSize, const char* path, int length) {
   return Emit(out, outSize, NameOf(Arg(path, length)));
 }
-std::string flNameFile(std::string_view path) { return std::string(NameOf(path)); }
+std::string flNameFile(std::string_view path) {
+  return std::string(NameOf(path));
+}
 
 int flGetPathDir(char* out, std::size_t outSize, const char* path, int length) {
   return Emit(out, outSize, PathDirOf(Arg(path, length)));
 }
-std::string flGetPathDir(std::string_view path) { return std::string(PathDirOf(path)); }
+std::string flGetPathDir(std::string_view path) {
+  return std::string(PathDirOf(path));
+}
 
 int flReplaceFileExt(char* out, std::size_t outSize, const char* path, const char* ext,
                      int extLength, int pathLength) {
@@ -123,23 +133,33 @@ std::string flReplaceFileExt(std::string_view path, std::string_view ext) {
 int flAddSlashDir(char* out, std::size_t outSize, const char* dir, int length) {
   return Emit(out, outSize, AddSlash(Arg(dir, length)));
 }
-std::string AddSlashDir(std::string_view dir) { return AddSlash(dir); }
-std::string flAddSlashDir(std::string_view dir) { return AddSlash(dir); }
+std::string AddSlashDir(std::string_view dir) {
+  return AddSlash(dir);
+}
+std::string flAddSlashDir(std::string_view dir) {
+  return AddSlash(dir);
+}
 
 int flSubSlashDir(char* out, std::size_t outSize, const char* dir, int length) {
   return Emit(out, outSize, SubSlash(Arg(dir, length)));
 }
-std::string flSubSlashDir(std::string_view dir) { return std::string(SubSlash(dir)); }
+std::string flSubSlashDir(std::string_view dir) {
+  return std::string(SubSlash(dir));
+}
 
 char flUpperDirChar(char c) {
   const auto b = static_cast<unsigned char>(c);
   if ((b >= 'a' && b <= 'z') || b >= 0xE0) return static_cast<char>(b - 0x20);
   switch (b) {
     case 0xB2:
-    case 0xB3: return 'I';
-    case 0xBA: return static_cast<char>(0xAA);
-    case 0xBF: return static_cast<char>(0xAF);
-    default: return c;
+    case 0xB3:
+      return 'I';
+    case 0xBA:
+      return static_cast<char>(0xAA);
+    case 0xBF:
+      return static_cast<char>(0xAF);
+    default:
+      return c;
   }
 }
 
