@@ -127,7 +127,7 @@ class PosixEnv final : public Env {
   explicit PosixEnv(std::vector<DriveMapping> drives) : drives_(std::move(drives)) {}
 
   std::unique_ptr<File> Open(std::string_view path, Access access, Share share,
-                             Disposition disposition, std::uint32_t flags) override;
+                             Disposition disposition, std::uint32_t flags = kOpenNormal) override;
   bool DeleteFile(std::string_view path) override;
   bool CopyFile(std::string_view from, std::string_view to, bool failIfExists) override;
   bool MoveFile(std::string_view from, std::string_view to, bool replaceExisting) override;
