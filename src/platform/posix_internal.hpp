@@ -63,6 +63,10 @@ struct ResolvedPath {
 /// 53 network path) when the path cannot be mapped.
 bool ResolvePath(const DriveTable& drives, std::string_view path, ResolvedPath* out);
 
+/// The process's current directory on the host; false with errno set when it cannot be
+/// read (for example when it has been removed).
+bool HostCurrentDirectory(std::string* out);
+
 /// The Windows error number for errno value `err`. ENOENT gives 3 when `parentMissing`,
 /// else 2; EEXIST gives `existsCode`.
 std::uint32_t ErrorFromErrno(int err, bool parentMissing = false, std::uint32_t existsCode = 183);

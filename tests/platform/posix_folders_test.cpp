@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/cp1251.hpp"
 #include "platform/errors.hpp"
@@ -100,6 +101,28 @@ TEST_F(FolderTest, CopyTakesContentsAndReadOnlyState) {
   EXPECT_EQ(Outcome([&] { return env().CopyFile("C:\\none.txt", "C:\\x.txt", false); }), "error 2");
   EXPECT_EQ(Outcome([&] { return env().CopyFile("C:\\src.txt", "C:\\no\\x.txt", false); }),
             "error 3");
+}
+
+TEST_F(FolderTest, CopyOnAFullDiskFailsWith112AndKeepsTheOldTarget) {
+  WriteHost(Host("big.bin"), std::string(3000, 'b'));
+  WriteHost(Host("old.bin"), "old");
+  // The child may not grow files beyond 1000 bytes, which the copy meets as a full disk.
+  const int status = testing::RunWithFileSizeLimit(1000, [this] {
+    if (env().CopyFile("C:\\big.bin", "C:\\new.bin", true)) return 1;
+    if (GetLastError() != kErrorDiskFull) return 2;
+    if (env().CopyFile("C:\\big.bin", "C:\\old.bin", false)) return 3;
+    return GetLastError() == kErrorDiskFull ? 0 : 4;
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_FALSE(HostExists(Host("new.bin")));    // no partial copy
+  EXPECT_EQ(ReadHost(Host("old.bin")), "old");  // the replaced file is still whole
+  EXPECT_EQ(ReadHost(Host("big.bin")), std::string(3000, 'b'));
+  FindData data;  // and nothing else was left in the folder
+  auto search = env().FindFirst("C:\\*", &data);
+  ASSERT_TRUE(search);
+  std::vector<std::string> names{data.name};
+  while (search->Next(&data)) names.push_back(data.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"big.bin", "old.bin"}));
 }
 
 TEST_F(FolderTest, CopyOntoItselfKeepsTheFile) {
