@@ -24,19 +24,6 @@ char RootLetter(std::string_view root) {
   return (c >= 'A' && c <= 'Z') ? c : 0;
 }
 
-bool HostCwd(std::string* out) {
-  std::string buffer(256, '\0');
-  for (;;) {
-    if (::getcwd(buffer.data(), buffer.size()) != nullptr) {
-      buffer.resize(std::strlen(buffer.c_str()));
-      *out = std::move(buffer);
-      return true;
-    }
-    if (errno != ERANGE) return false;
-    buffer.resize(buffer.size() * 2);
-  }
-}
-
 }  // namespace
 
 std::uint32_t PosixEnv::GetLogicalDrives() {
@@ -48,7 +35,7 @@ DriveType PosixEnv::GetDriveType(std::string_view root) {
   if (root.empty()) {
     std::string cwd;
     std::string_view rest;
-    const Drive* drive = HostCwd(&cwd) ? drives_.Locate(cwd, &rest) : nullptr;
+    const Drive* drive = HostCurrentDirectory(&cwd) ? drives_.Locate(cwd, &rest) : nullptr;
     if (drive != nullptr) letter = drive->letter;
   }
   return letter != 0 && drives_.Find(letter) != nullptr ? DriveType::kFixed : DriveType::kNoRootDir;
@@ -81,7 +68,7 @@ bool PosixEnv::GetFreeSpace(std::string_view root, std::uint64_t* freeBytes) {
 
 bool PosixEnv::GetCurrentDirectory(std::string* out) {
   std::string cwd;
-  if (!HostCwd(&cwd)) {
+  if (!HostCurrentDirectory(&cwd)) {
     SetErrorFromErrno(errno, true);
     return false;
   }

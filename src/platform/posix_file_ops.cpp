@@ -120,11 +120,26 @@ bool PosixEnv::CopyFile(std::string_view from, std::string_view to, bool failIfE
     return Fail(kErrorFileExists);  // a dangling link holds the name
   }
 
-  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (failIfExists ? O_EXCL : O_TRUNC);
-  UniqueFd out(::open(target.host.c_str(), flags, 0666));
+  // An existing file is replaced through a fresh file beside it and one rename, so that a
+  // failed copy (a full disk, say) leaves the old target whole.
+  std::string written = target.host;
+  UniqueFd out;
+  if (target.leafExists && S_ISREG(target.leafStat.st_mode)) {
+    std::string temporary = target.parent;
+    if (temporary.back() != '/') temporary.push_back('/');
+    temporary += ".";
+    temporary += BaseName(target.host);
+    temporary += ".qorcopy-XXXXXX";
+    out = UniqueFd(::mkostemp(temporary.data(), O_CLOEXEC));
+    if (out) written = std::move(temporary);
+  }
   if (!out) {
-    SetErrorFromErrno(errno, false, kErrorFileExists);
-    return false;
+    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (failIfExists ? O_EXCL : O_TRUNC);
+    out = UniqueFd(::open(target.host.c_str(), flags, 0666));
+    if (!out) {
+      SetErrorFromErrno(errno, false, kErrorFileExists);
+      return false;
+    }
   }
   bool ok = CopyContents(in.Get(), out.Get());
   if (ok) {
@@ -133,10 +148,11 @@ bool PosixEnv::CopyFile(std::string_view from, std::string_view to, bool failIfE
     ok = ::fchmod(out.Get(), sourceStat.st_mode & 07777) == 0 && ::futimens(out.Get(), times) == 0;
   }
   if (ok) ok = out.Close() == 0;
+  if (ok && written != target.host) ok = ::rename(written.c_str(), target.host.c_str()) == 0;
   if (!ok) {
     const int err = errno;
     out.Reset();
-    ::unlink(target.host.c_str());  // never leave a partial copy behind
+    ::unlink(written.c_str());  // never leave a partial copy behind
     SetErrorFromErrno(err);
     return false;
   }

@@ -63,6 +63,10 @@ struct ResolvedPath {
 /// 53 network path) when the path cannot be mapped.
 bool ResolvePath(const DriveTable& drives, std::string_view path, ResolvedPath* out);
 
+/// The process's current directory on the host; false with errno set when it cannot be
+/// read (for example when it has been removed).
+bool HostCurrentDirectory(std::string* out);
+
 /// The Windows error number for errno value `err`. ENOENT gives 3 when `parentMissing`,
 /// else 2; EEXIST gives `existsCode`.
 std::uint32_t ErrorFromErrno(int err, bool parentMissing = false, std::uint32_t existsCode = 183);
@@ -127,7 +131,7 @@ class PosixEnv final : public Env {
   explicit PosixEnv(std::vector<DriveMapping> drives) : drives_(std::move(drives)) {}
 
   std::unique_ptr<File> Open(std::string_view path, Access access, Share share,
-                             Disposition disposition, std::uint32_t flags) override;
+                             Disposition disposition, std::uint32_t flags = kOpenNormal) override;
   bool DeleteFile(std::string_view path) override;
   bool CopyFile(std::string_view from, std::string_view to, bool failIfExists) override;
   bool MoveFile(std::string_view from, std::string_view to, bool replaceExisting) override;

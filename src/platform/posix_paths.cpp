@@ -44,20 +44,6 @@ bool IsValidName(std::string_view name) {
   return true;
 }
 
-// The process's current directory on the host, or false (errno set).
-bool HostCurrentDirectory(std::string* out) {
-  std::string buffer(256, '\0');
-  for (;;) {
-    if (::getcwd(buffer.data(), buffer.size()) != nullptr) {
-      buffer.resize(std::strlen(buffer.c_str()));
-      *out = std::move(buffer);
-      return true;
-    }
-    if (errno != ERANGE) return false;
-    buffer.resize(buffer.size() * 2);
-  }
-}
-
 void AppendName(std::string* base, std::string_view name) {
   if (base->empty() || base->back() != '/') base->push_back('/');
   base->append(name);
@@ -94,6 +80,19 @@ std::string_view TrimComponent(std::string_view name, bool last) {
 }
 
 }  // namespace
+
+bool HostCurrentDirectory(std::string* out) {
+  std::string buffer(256, '\0');
+  for (;;) {
+    if (::getcwd(buffer.data(), buffer.size()) != nullptr) {
+      buffer.resize(std::strlen(buffer.c_str()));
+      *out = std::move(buffer);
+      return true;
+    }
+    if (errno != ERANGE) return false;
+    buffer.resize(buffer.size() * 2);
+  }
+}
 
 bool ResolvePath(const DriveTable& drives, std::string_view path, ResolvedPath* out) {
   *out = ResolvedPath{};

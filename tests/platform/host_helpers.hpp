@@ -1,7 +1,10 @@
 // Host-side helpers for the platform tests: make and inspect files directly on the host.
 #pragma once
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -56,5 +59,28 @@ class ScopedHostCwd {
  private:
   std::filesystem::path previous_;
 };
+
+/// Runs `body` in a forked child and returns the child's exit status: the value `body`
+/// returned, or -1 when the child did not exit normally.
+template <typename Body>
+int RunInChild(Body body) {
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(body());
+  int status = 0;
+  if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+/// RunInChild with files that may not grow beyond `limit` bytes in the child: writes past
+/// it fail with EFBIG, as on a full disk.
+template <typename Body>
+int RunWithFileSizeLimit(rlim_t limit, Body body) {
+  return RunInChild([&] {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const struct rlimit rl = {limit, limit};
+    if (::setrlimit(RLIMIT_FSIZE, &rl) != 0) return 99;
+    return body();
+  });
+}
 
 }  // namespace qor::platform::testing

@@ -1,6 +1,7 @@
 // Windows paths over host folders: drives, separators, "." and "..", letter case, 1251
 // names and the current directory.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -93,6 +94,26 @@ TEST_F(PathTest, NewNameKeepsTheSpellingWritten) {
                     Disposition::kCreateAlways);
   ASSERT_TRUE(file);
   EXPECT_TRUE(HostExists(Host("QOR/Exe/Added.txt")));
+}
+
+TEST_F(PathTest, ExactSpellingWinsAndAmongCaseVariantsTheChoiceIsStable) {
+  WriteHost(Host("twins/name.txt"), "lower");
+  WriteHost(Host("twins/NAME.TXT"), "upper");
+  WriteHost(Host("twins/Name.Txt"), "mixed");
+  EXPECT_EQ(ReadThrough("C:\\twins\\name.txt"), "lower");
+  EXPECT_EQ(ReadThrough("C:\\twins\\Name.Txt"), "mixed");
+  // No exact match: the smallest host name, whatever order the folder lists them in.
+  EXPECT_EQ(ReadThrough("C:\\twins\\nAME.tXT"), "upper");
+}
+
+TEST_F(PathTest, DriveFolderReachedThroughALinkStillHoldsTheCurrentDirectory) {
+  const std::string link = drives_.Base() + "/link-to-C";
+  ASSERT_EQ(::symlink(drives_.HostRoot('C').c_str(), link.c_str()), 0);
+  auto env = NewPosixEnv({DriveMapping{'C', link, std::nullopt}});
+  ScopedHostCwd cwd(Host("QOR/Exe"));  // the host reports the real folder, not the link
+  std::string current;
+  ASSERT_TRUE(env->GetCurrentDirectory(&current));
+  EXPECT_EQ(current, "C:\\QOR\\Exe");
 }
 
 TEST_F(PathTest, RelativeAndRootedPathsUseTheCurrentDirectory) {
