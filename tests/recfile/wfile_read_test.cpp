@@ -148,6 +148,10 @@ Bytes Join(std::initializer_list<Bytes> parts) {
   return out;
 }
 
+void PrintTo(const Damage& d, std::ostream* os) {
+  *os << d.what;
+}
+
 std::vector<Damage> DamageCases() {
   const Bytes a = Record(0, EmptyAdr, B("a"));
   return {
