@@ -36,8 +36,12 @@ struct ItemSlot {
 class Packing {
  public:
   Packing(std::vector<ItemSlot>& slots, const PatchBuildOptions& options)
-      : slots_(slots), options_(options) {
+      : slots_(slots), options_(options), order_(slots.size()) {
     for (const ItemSlot& slot : slots_) total_ += slot.size;
+    // Largest first, so that the workers finish close together.
+    for (std::size_t i = 0; i < order_.size(); ++i) order_[i] = i;
+    std::stable_sort(order_.begin(), order_.end(),
+                     [&](std::size_t a, std::size_t b) { return slots_[a].size > slots_[b].size; });
   }
   ~Packing() {
     Abort();
@@ -86,8 +90,9 @@ class Packing {
 
   void Work() {
     for (;;) {
-      const std::size_t index = next_.fetch_add(1);
-      if (index >= slots_.size()) return;
+      const std::size_t taken = next_.fetch_add(1);
+      if (taken >= order_.size()) return;
+      const std::size_t index = order_[taken];
       ItemSlot& slot = slots_[index];
       Context context{this, index};
       std::unique_ptr<platform::MappedRegion> mapping;
@@ -110,6 +115,7 @@ class Packing {
 
   std::vector<ItemSlot>& slots_;
   const PatchBuildOptions& options_;
+  std::vector<std::size_t> order_;  // item indices, largest first
   std::uint64_t total_ = 0;
   std::atomic<std::size_t> next_{0};
   std::atomic<bool> abort_{false};
