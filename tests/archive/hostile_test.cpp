@@ -1,7 +1,11 @@
 // Damaged and hostile packed items: the unpacker stays inside its input and output,
 // refuses sizes the stream cannot justify, and leaves no output file behind.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 
 #include "archive/libmain.hpp"
@@ -19,6 +23,31 @@ using testing::MakeData;
 using testing::ReadFile;
 using testing::TempDir;
 using testing::WriteFile;
+
+/// `size` bytes that end right before an inaccessible page: any access past them faults.
+class GuardedBytes {
+ public:
+  explicit GuardedBytes(std::size_t size) : size_(size) {
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    span_ = (size + page - 1) / page * page + page;
+    void* p = mmap(nullptr, span_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    base_ = static_cast<std::uint8_t*>(p);
+    mprotect(base_ + span_ - page, page, PROT_NONE);
+    data_ = base_ + span_ - page - size;
+  }
+  ~GuardedBytes() { munmap(base_, span_); }
+  GuardedBytes(const GuardedBytes&) = delete;
+  GuardedBytes& operator=(const GuardedBytes&) = delete;
+
+  std::span<std::uint8_t> Span() { return {data_, size_}; }
+
+ private:
+  std::size_t size_;
+  std::size_t span_;
+  std::uint8_t* base_;
+  std::uint8_t* data_;
+};
 
 Bytes Pack(const Bytes& data) {
   Bytes out(PackCapacity(data.size()));
@@ -137,15 +166,26 @@ TEST(HostileSize, SmallerSizeGivesThatManyBytes) {
   EXPECT_TRUE(std::equal(out.begin(), out.end(), data.begin()));
 }
 
+/// In a child process: limits the address space to 1 GiB, then unpacks.
+bool UnpackUnderOneGiB(const Bytes& packed, const Bytes& data) {
+  rlimit limit;
+  limit.rlim_cur = limit.rlim_max = rlim_t{1} << 30;
+  setrlimit(RLIMIT_AS, &limit);
+  Bytes out(data.size());
+  return UnpackToBuffer(packed, out, {}, nullptr) == data.size() && out == data;
+}
+
 // The dictionary size of a header is not trusted for memory: a hostile 4 GiB dictionary
-// decodes a small item with a dictionary no larger than the output.
-TEST(HostileHeader, HugeDictionaryDoesNotMatter) {
+// decodes a small item within an address space of 1 GiB.
+TEST(HostileHeader, HugeDictionaryAllocatesNoMoreThanTheOutputNeeds) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's shadow memory does not fit an address-space limit";
+#else
   const Bytes data = MakeData(30000, 35);
   Bytes packed = Pack(data);
   for (int i = 0; i < 4; ++i) packed[2 + i] = 0xFF;
-  Bytes out(data.size());
-  EXPECT_EQ(UnpackToBuffer(packed, out, {}, nullptr), data.size());
-  EXPECT_EQ(out, data);
+  EXPECT_EXIT(std::exit(UnpackUnderOneGiB(packed, data) ? 0 : 1), ::testing::ExitedWithCode(0), "");
+#endif
 }
 
 TEST(HostileHeader, BadPropertiesAreRefused) {
@@ -165,21 +205,22 @@ TEST(DamagedStream, TruncationsFailOrGiveTheData) {
   const Bytes data = MakeData(3000, 37);
   const Bytes packed = Pack(data);
   int failures = 0;
+  GuardedBytes out(data.size());
   for (std::size_t len = 14; len < packed.size(); ++len) {
-    const Bytes cut(packed.begin(), packed.begin() + len);
-    Bytes out(data.size());
-    const std::size_t n = UnpackToBuffer(cut, out, {}, nullptr);
+    GuardedBytes cut(len);  // ends right before a guard page
+    std::memcpy(cut.Span().data(), packed.data(), len);
+    const std::size_t n = UnpackToBuffer(cut.Span(), out.Span(), {}, nullptr);
     if (n == 0) {
       ++failures;
     } else {
-      EXPECT_EQ(out, data) << len;
+      EXPECT_TRUE(std::equal(data.begin(), data.end(), out.Span().begin())) << len;
     }
   }
   EXPECT_GT(failures, 0);
 }
 
-// Random damage anywhere in the stream: results stay inside the output buffer (its exact
-// size, so the sanitizer build catches any stray write) and never claim a wrong size.
+// Random damage anywhere in the stream: input and output both end at a guard page, so a
+// read or write past either faults; a result never claims a wrong size.
 TEST(DamagedStream, RandomDamageStaysInBounds) {
   const Bytes data = MakeData(60000, 38);
   const Bytes packed = Pack(data);
@@ -191,17 +232,18 @@ TEST(DamagedStream, RandomDamageStaysInBounds) {
     return x;
   };
   int decodedWrong = 0;
+  GuardedBytes bad(packed.size());
+  GuardedBytes out(data.size());
   for (int round = 0; round < 300; ++round) {
-    Bytes bad = packed;
+    std::memcpy(bad.Span().data(), packed.data(), packed.size());
     const int flips = 1 + static_cast<int>(next() % 4);
     for (int f = 0; f < flips; ++f) {
-      const std::size_t at = 14 + next() % (bad.size() - 14);
-      bad[at] ^= static_cast<std::uint8_t>(1 + next() % 255);
+      const std::size_t at = 14 + next() % (packed.size() - 14);
+      bad.Span()[at] ^= static_cast<std::uint8_t>(1 + next() % 255);
     }
-    auto out = std::make_unique<std::uint8_t[]>(data.size());
-    const std::size_t n = UnpackToBuffer(bad, {out.get(), data.size()}, {}, nullptr);
+    const std::size_t n = UnpackToBuffer(bad.Span(), out.Span(), {}, nullptr);
     EXPECT_TRUE(n == 0 || n == data.size());
-    if (n != 0 && !std::equal(data.begin(), data.end(), out.get())) ++decodedWrong;
+    if (n != 0 && !std::equal(data.begin(), data.end(), out.Span().begin())) ++decodedWrong;
   }
   // LZMA carries no check of its own: damage can decode to other bytes of the right size.
   // That is what the patch file's checksum is for; nothing here may crash or overrun.
