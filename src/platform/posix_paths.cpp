@@ -1,0 +1,207 @@
+// Mapping of Windows paths onto host paths: drives, current directory, "." and "..",
+// letter case and the 1251 <-> UTF-8 conversion of names.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/cp1251.hpp"
+#include "platform/errors.hpp"
+#include "platform/posix_internal.hpp"
+
+namespace qor::platform::posix {
+namespace {
+
+// One path component: a host name taken from the current directory (exact, UTF-8) or a
+// name the caller wrote (1251), which is looked up without regard to case.
+struct Component {
+  std::string name;
+  bool host = false;
+};
+
+bool IsSeparator(char c) {
+  return c == '\\' || c == '/';
+}
+
+bool IsAsciiLetter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+char Upper(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+}
+
+// Windows refuses these characters in names.
+bool IsValidName(std::string_view name) {
+  for (char ch : name) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || std::strchr("<>:\"|?*", c) != nullptr) return false;
+  }
+  return true;
+}
+
+void AppendName(std::string* base, std::string_view name) {
+  if (base->empty() || base->back() != '/') base->push_back('/');
+  base->append(name);
+}
+
+// The entry of folder `parent` whose 1251 name equals `name` ignoring case; of several,
+// the smallest host name, so that the choice does not depend on the folder's order.
+bool FindNoCase(const std::string& parent, std::string_view name, std::size_t utf8Length,
+                std::string* found) {
+  DIR* dir = ::opendir(parent.c_str());
+  if (dir == nullptr) return false;
+  bool any = false;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view candidate = entry->d_name;
+    // Case partners of code page 1251 letters have UTF-8 forms of equal length.
+    if (candidate.size() != utf8Length || candidate == "." || candidate == "..") continue;
+    if (!Cp1251EqualNoCase(Utf8ToCp1251(candidate), name)) continue;
+    if (!any || candidate < *found) *found = std::string(candidate);
+    any = true;
+  }
+  ::closedir(dir);
+  return any;
+}
+
+// Windows drops a single trailing period of a component, and every trailing period and
+// space of the last one.
+std::string_view TrimComponent(std::string_view name, bool last) {
+  if (last) {
+    while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.remove_suffix(1);
+  } else if (name.size() >= 2 && name.back() == '.' && name[name.size() - 2] != '.') {
+    name.remove_suffix(1);
+  }
+  return name;
+}
+
+}  // namespace
+
+bool HostCurrentDirectory(std::string* out) {
+  std::string buffer(256, '\0');
+  for (;;) {
+    if (::getcwd(buffer.data(), buffer.size()) != nullptr) {
+      buffer.resize(std::strlen(buffer.c_str()));
+      *out = std::move(buffer);
+      return true;
+    }
+    if (errno != ERANGE) return false;
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+bool ResolvePath(const DriveTable& drives, std::string_view path, ResolvedPath* out) {
+  *out = ResolvedPath{};
+  if (path.empty()) return Fail(kErrorPathNotFound);
+  if (path.find('\0') != std::string_view::npos) return Fail(kErrorInvalidName);
+  if (path.size() >= 4 && IsSeparator(path[0]) && IsSeparator(path[1]) && path[2] == '?' &&
+      IsSeparator(path[3])) {
+    path.remove_prefix(4);  // "\\?\C:\..." long-path form
+  } else if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) {
+    return Fail(kErrorBadNetPath);  // network paths have no host meaning here
+  }
+  char letter = 0;
+  if (path.size() >= 2 && path[1] == ':') {
+    if (!IsAsciiLetter(path[0])) return Fail(kErrorInvalidName);
+    letter = Upper(path[0]);
+    path.remove_prefix(2);
+  }
+  const bool rooted = !path.empty() && IsSeparator(path[0]);
+  const bool trailingSeparator = !path.empty() && IsSeparator(path.back());
+
+  // The drive and the components that the path starts from.
+  std::vector<Component> components;
+  const Drive* drive = nullptr;
+  std::string cwd;
+  std::string_view cwdRest;
+  const Drive* cwdDrive = nullptr;
+  if (letter == 0 || !rooted) {
+    if (HostCurrentDirectory(&cwd)) cwdDrive = drives.Locate(cwd, &cwdRest);
+  }
+  drive = letter != 0 ? drives.Find(letter) : cwdDrive;
+  if (drive == nullptr) return Fail(kErrorPathNotFound);
+  if (!rooted && drive == cwdDrive) {
+    std::size_t start = 0;
+    while (start < cwdRest.size()) {
+      std::size_t end = cwdRest.find('/', start);
+      if (end == std::string_view::npos) end = cwdRest.size();
+      if (end > start)
+        components.push_back({std::string(cwdRest.substr(start, end - start)), true});
+      start = end + 1;
+    }
+  }
+
+  // The written components, "." and ".." applied lexically.
+  std::size_t start = 0;
+  while (start < path.size()) {
+    std::size_t end = start;
+    while (end < path.size() && !IsSeparator(path[end])) ++end;
+    std::string_view name = path.substr(start, end - start);
+    const bool last = end == path.size();
+    start = end + 1;
+    if (name.empty() || name == ".") continue;
+    if (name == "..") {
+      if (!components.empty()) components.pop_back();
+      continue;
+    }
+    name = TrimComponent(name, last && !trailingSeparator);
+    if (name.empty()) continue;
+    if (!IsValidName(name)) return Fail(kErrorInvalidName);
+    components.push_back({std::string(name), false});
+  }
+
+  // The host path, each written name looked up in its folder.
+  out->drive = drive;
+  std::string host = drive->root;
+  bool missing = false;
+  bool haveLeafStat = false;
+  for (std::size_t i = 0; i < components.size(); ++i) {
+    const Component& component = components[i];
+    const bool last = i + 1 == components.size();
+    std::string name = component.host ? component.name : Cp1251ToUtf8(component.name);
+    std::string candidate = host;
+    AppendName(&candidate, name);
+    if (!missing && !component.host) {
+      struct stat st {};
+      if (::lstat(candidate.c_str(), &st) == 0) {
+        if (last) {
+          out->leafStat = st;
+          haveLeafStat = true;
+        }
+      } else if (errno == ENOENT) {
+        std::string found;
+        if (FindNoCase(host, component.name, name.size(), &found)) {
+          candidate = host;
+          AppendName(&candidate, found);
+        } else if (!last) {
+          missing = true;
+        }
+      } else if (errno == ENOTDIR) {
+        missing = true;
+      }
+    }
+    if (last) {
+      out->parent = host;
+      out->leafWritten = std::move(name);
+    }
+    host = std::move(candidate);
+  }
+  out->isRoot = components.empty();
+  if (out->isRoot) out->parent = host;
+  out->parentMissing = missing;
+  if (!missing) {
+    if (haveLeafStat) {
+      out->leafExists = true;
+    } else if (::lstat(host.c_str(), &out->leafStat) == 0) {
+      out->leafExists = true;
+    }
+  }
+  out->host = std::move(host);
+  return true;
+}
+
+}  // namespace qor::platform::posix
