@@ -3,25 +3,37 @@
 
 #include "baselib/bsrec.hpp"
 #include "baselib/mi_file.hpp"
+#include "baselib/tsfile.hpp"
 #include "messages/exept.hpp"
 #include "messages/zmsg.hpp"
 #include "patch/expatch210_1.hpp"
-#include "recfile/dsfile.hpp"
 
 namespace qor::patch {
 namespace {
 
-/// Catalogue entry "Ошибка при открытии файла $".
+/// Catalogue entries "Ошибка при открытии файла $" and "Ошибка при записи в файл $".
 constexpr int kMsgOpenError = 2;
+constexpr int kMsgWriteError = 5;
 
 /// Bytes of a correction's body before the data: the 32-bit target offset.
 constexpr std::uint16_t kOffsetSize = 4;
 
-/// Maps `name` whole. The mapping layer shows its own message when that fails; the run
-/// must not go on as if the file had been applied, so the failure is raised then.
+// The file classes show their own message when an operation fails and carry on; the run
+// must not go on as if the file had been merged, so each failure is raised after that.
+[[noreturn]] void Fail(std::string_view name, int number) {
+  throw messages::ZError(messages::creat_msg(name, number), 0);
+}
+
+/// Maps `name` whole.
 void OpenMapped(baselib::TMIFile& file, std::string_view name) {
-  const std::string path(name);
-  if (!file.Open(path)) throw messages::ZError(messages::creat_msg(path, kMsgOpenError), 0);
+  if (!file.Open(std::string(name))) Fail(name, kMsgOpenError);
+}
+
+/// Writes `count` bytes at `position` (TFLBase::kAtEnd: at the end) of `file`.
+void WriteAt(baselib::TSFile& file, std::uint32_t position, const std::uint8_t* bytes,
+             std::uint32_t count) {
+  if (count != 0 && file.Write(position, bytes, count) != count)
+    Fail(file.GFName(), kMsgWriteError);
 }
 
 }  // namespace
@@ -31,7 +43,8 @@ void MergeStd1(std::string_view target, std::string_view corrections, std::strin
   baselib::TMIFile korstd;
   OpenMapped(korstd, corrections);
   // The target is a plain byte file here; its record structure is not looked at.
-  recfile::SFile std1(target, recfile::zfmReadWrite);
+  baselib::TSFile std1;
+  if (!std1.Open(target, baselib::efmReadWrite)) Fail(target, kMsgOpenError);
   const std::uint8_t* record = nullptr;
   while (korstd.Read(record)) {
     const baselib::S_CIRec correction(record);
@@ -43,17 +56,14 @@ void MergeStd1(std::string_view target, std::string_view corrections, std::strin
                                  (std::uint32_t{body[3]} << 24);
     const std::uint32_t count = length - kOffsetSize;
     changes.BeforeWrite(target, offset, count);
-    std1.Seek(offset);
-    std1.SWrite(body + kOffsetSize, count);
+    WriteAt(std1, offset, body + kOffsetSize, count);
   }
   korstd.Close(true);
 
   baselib::TMIFile appstd;
   OpenMapped(appstd, appendix);
-  const std::uint64_t end = std1.Size();
-  changes.BeforeWrite(target, end, appstd.GLen());
-  std1.Seek(static_cast<std::int64_t>(end));
-  if (appstd.GLen() != 0) std1.SWrite(appstd.GView(), appstd.GLen());
+  changes.BeforeWrite(target, std1.GetLen(), appstd.GLen());
+  WriteAt(std1, baselib::TFLBase::kAtEnd, appstd.GView(), appstd.GLen());
   appstd.Close(true);
   std1.Close();
 }

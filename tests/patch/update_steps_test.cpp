@@ -11,7 +11,9 @@
 #include "patch/patch_texts.hpp"
 #include "patch_fixture.hpp"
 #include "platform/cp1251.hpp"
+#include "platform/errors.hpp"
 #include "platform/exception.hpp"
+#include "platform/fault_env.hpp"
 
 namespace qor::patch::testing {
 namespace {
@@ -121,6 +123,17 @@ TEST_F(PatchTest, MergeStd1RaisesWhenAnItemCannotBeRead) {
   WriteHostFile(DriveHost('C', "korstd"), Bytes{0x00, 0x60, 0xFF, 0xFF});
   EXPECT_THROW(MergeStd1("C:\\std1", "C:\\korstd", "C:\\missing"), platform::Exception);
   EXPECT_THROW(MergeStd1("C:\\std1", "C:\\missing", "C:\\korstd"), platform::Exception);
+}
+
+TEST_F(PatchTest, MergeStd1RaisesWhenAWriteFails) {
+  WriteHostFile(DriveHost('C', "std1"), Bytes(100, 1));
+  const Bytes korstd = {0x01, 0x40, 6, 0, 10, 0, 0, 0, 7, 7, 0x00, 0x60, 0xFF, 0xFF};
+  WriteHostFile(DriveHost('C', "korstd"), korstd);
+  WriteHostFile(DriveHost('C', "appstd"), Bytes(50, 2));
+  platform::FaultEnv fault(drives_->env());
+  platform::ScopedEnv scoped(fault);
+  fault.FailNth(platform::kOpWrite, 2, platform::kErrorDiskFull);  // the appendix
+  EXPECT_THROW(MergeStd1("C:\\std1", "C:\\korstd", "C:\\appstd"), platform::Exception);
 }
 
 TEST_F(PatchTest, AMissingDestinationFolderEndsTheRunWithTheCopyError) {
