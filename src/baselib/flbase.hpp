@@ -93,8 +93,11 @@ class TFLBase {
   /// Moves by `offset` from `origin` (0 start, 1 current, 2 end); the new position, −1 on
   /// failure, 0 without a file.
   std::int64_t Seek(std::int32_t offset, int origin);
+  /// Seek(0, 0): to the start.
   std::int64_t SeekBegin() { return Seek(0, 0); }
+  /// Seek(0, 2): to the end.
   std::int64_t SeekEnd() { return Seek(0, 2); }
+  /// Seek(0, 1): the current position.
   std::int64_t CurrentPos() { return Seek(0, 1); }
   /// File size in bytes; 0 without a file or on failure.
   std::uint64_t GetLen();
@@ -113,27 +116,39 @@ class TFLBase {
   /// Takes ownership of `file` (closing a file of its own first) and marks it handed in.
   /// State its access with SFMode.
   void ShFile(std::unique_ptr<platform::File> file);
+  /// The mode requested at the last Open (efmClosed after Close).
   EFileMode GFMode() const { return FMode; }
   /// Stores the mode and derives the options from it.
   void SFMode(EFileMode mode) {
     FMode = mode;
     SetOptions();
   }
+  /// The class of the current mode: 0 reading, 1 writing, 5 both, 9 closed.
   EFileMode GFCurrMode() const { return FCurrMode; }
+  /// True when an error was reported since the last Open, Close or SNumErr.
   bool GIsErr() const { return (Flags & kIsErr) != 0; }
+  /// The last error: 0xE4000000 + a library number, or a system code; 0 when none.
   std::int32_t GNumErr() const { return NumErr; }
   /// Stores `n`; IsErr follows whether it is non-zero.
   void SNumErr(std::int32_t n) {
     NumErr = n;
     SetFlag(kIsErr, n != 0);
   }
+  /// True while a file is attached.
   bool GIsOpen() const { return (Flags & kIsOpen) != 0; }
+  /// True when the file existed when Open looked.
   bool GIsExists() const { return (Flags & kIsExists) != 0; }
+  /// True when failures throw TZExcept instead of showing a message.
   bool GIsThrow() const { return (Flags & kIsThrow) != 0; }
+  /// Chooses throwing (true) or showing (false); Close resets it to showing.
   void SIsThrow(bool on) { SetFlag(kIsThrow, on); }
+  /// The end-of-file mark (kept by TSFile).
   bool GIsEof() const { return (Flags & kIsEof) != 0; }
+  /// Sets or clears the end-of-file mark.
   void SIsEof(bool on) { SetFlag(kIsEof, on); }
+  /// True when the file was handed in by ShFile.
   bool GIsForeign() const { return (Flags & kIsForeign) != 0; }
+  /// Access, sharing and creation derived by SetOptions.
   platform::Access GAccess() const { return Access; }
   platform::Share GShare() const { return Share; }
   platform::Disposition GDisposition() const { return Disposition; }

@@ -63,13 +63,17 @@ class TMCfg {
   /// The record (kCfgSize bytes), loading it first; null when it cannot be loaded.
   std::uint8_t* GmCfg();
 
+  /// True while an error is pending.
   bool GIsErr() const { return (FSign.load() & kErrPending) != 0; }
+  /// The number of the last error (0 none).
   int GNumErr() const { return FSign.load() & kErrMask; }
   /// Sets the error number (the pending bit follows whether it is non-zero).
   void SNumErr(int number);
+  /// The replacement flag for the current record.
   bool GIsReplCurr() const { return (FSign.load() & kReplCurr) != 0; }
   /// Setting sets both replacement flags; clearing clears the one for the current record.
   void SIsReplCurr(bool on);
+  /// The replacement flag for the full record.
   bool GIsReplFull() const { return (FSign.load() & kReplFull) != 0; }
   /// Setting sets the flag for the full record; clearing clears both.
   void SIsReplFull(bool on);
