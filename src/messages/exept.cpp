@@ -4,10 +4,7 @@
 namespace qor::messages {
 
 TZExcept::TZExcept(int number, const char* text)
-    : platform::Exception(std::string(), number),
-      ResNum(0),
-      Text(text ? text : ""),
-      Code(number) {}
+    : platform::Exception(std::string(), number), ResNum(0), Text(text ? text : ""), Code(number) {}
 
 TZExcept::TZExcept(int resourceNumber, int number, const char* text)
     : platform::Exception(std::string(), number),  // the program carries no string resources

@@ -10,10 +10,10 @@
 namespace qor::messages {
 
 /// Message numbers with a fixed meaning.
-inline constexpr int kMsgOwnText = 99;   ///< the caller's text is the message
-inline constexpr int kMsgSilent = 999;   ///< the message is not shown at all
-inline constexpr int kMsgWarning = 1000; ///< offset added for warnings
-inline constexpr int kMsgQuestion = 2000; ///< offset added for questions
+inline constexpr int kMsgOwnText = 99;     ///< the caller's text is the message
+inline constexpr int kMsgSilent = 999;     ///< the message is not shown at all
+inline constexpr int kMsgWarning = 1000;   ///< offset added for warnings
+inline constexpr int kMsgQuestion = 2000;  ///< offset added for questions
 
 /// Exception of the file and message layers: a 1251 message text (the base message) and a
 /// message number (the base help context), interpreted by creat_msg.

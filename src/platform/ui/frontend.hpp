@@ -1,10 +1,14 @@
 // What the windowing framework gives the program: message boxes, the exception display,
-// the main form's progress bar and message processing. Implementations render; they hold
-// no program logic.
+// the main form's progress bar and message processing, and the modal display of the
+// message windows and the protocol viewer. Implementations render; they hold no program
+// logic.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
+
+#include "platform/ui/metrics.hpp"
+#include "platform/ui/views.hpp"
 
 namespace qor::platform::ui {
 
@@ -32,6 +36,22 @@ class Frontend {
 
   /// Lets the framework process pending window messages (repaint).
   virtual void ProcessMessages() = 0;
+
+  /// Shows a laid-out window modally and returns which button closed it (kWindowClosed
+  /// for Esc or the close box) and the final state of its check box.
+  virtual WindowAnswer ShowWindow(const WindowView& view) = 0;
+
+  /// Shows the protocol viewer modally until one of its buttons is pressed; returns that
+  /// button's id, or kWindowClosed when the viewer was closed otherwise.
+  virtual int ShowViewer(const ViewerView& view) = 0;
+
+  /// The text measuring that this frontend's windows use.
+  virtual const TextMetrics& Metrics() const = 0;
+
+  /// Waits for one window message of the application and handles it. False when nothing
+  /// is left to wait for (the main form was closed, or the frontend has no windows of its
+  /// own); the message loop then ends.
+  virtual bool HandleMessage() { return false; }
 };
 
 /// The frontend in use. Until one is installed this is the console frontend.
