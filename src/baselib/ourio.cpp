@@ -1,0 +1,156 @@
+// Folder listing and removal over the system's folder search.
+#include "baselib/ourio.hpp"
+
+#include <cstdint>
+#include <functional>
+
+#include "platform/cp1251.hpp"
+#include "platform/env.hpp"
+
+namespace qor::baselib {
+namespace {
+
+using platform::FindData;
+
+constexpr std::uint32_t kFileListExcluded = platform::kAttrDirectory | platform::kAttrHidden |
+                                            platform::kAttrSystem | platform::kAttrVolume;
+constexpr std::uint32_t kListFileBits = platform::kAttrReadOnly | platform::kAttrHidden |
+                                        platform::kAttrSystem | platform::kAttrVolume |
+                                        platform::kAttrDirectory | platform::kAttrArchive;
+
+bool IsDots(const std::string& name) {
+  return name == "." || name == "..";
+}
+
+bool IsFolder(const FindData& e) {
+  return (e.attributes & platform::kAttrDirectory) != 0;
+}
+
+bool IsLink(std::uint32_t attributes) {
+  return (attributes & platform::kAttrReparsePoint) != 0;
+}
+
+// Calls `visit` for every entry the search for `pattern` returns; the search is closed on
+// return. Nothing is visited when nothing matches or the folder is missing.
+void ForEachEntry(const std::string& pattern, const std::function<void(const FindData&)>& visit) {
+  FindData entry;
+  std::unique_ptr<platform::DirSearch> search = platform::CurrentEnv().FindFirst(pattern, &entry);
+  if (!search) return;
+  do {
+    visit(entry);
+  } while (search->Next(&entry));
+}
+
+std::string Join(std::string_view a, std::string_view b) {
+  std::string s;
+  s.reserve(a.size() + b.size() + 1);
+  s.append(a).append(b);
+  return s;
+}
+
+}  // namespace
+
+int flGetListDir(std::string_view folder, std::string_view mask, StringList& list) {
+  list.clear();
+  ForEachEntry(Join(folder, mask), [&list](const FindData& e) {
+    if (IsFolder(e) && !IsDots(e.name)) list.push_back(e.name);
+  });
+  return static_cast<int>(list.size());
+}
+
+int flGetListFile(std::string_view folder, std::string_view mask, StringList& list) {
+  list.clear();
+  ForEachEntry(Join(folder, mask), [&list](const FindData& e) {
+    if (IsDots(e.name)) return;
+    const std::uint32_t bits = e.attributes & kListFileBits;
+    if (bits != 0 && (bits & (platform::kAttrReadOnly | platform::kAttrArchive)) == 0) {
+      return;
+    }
+    std::string name = e.name;
+    for (char& c : name)
+      c = static_cast<char>(platform::Cp1251Upper(static_cast<unsigned char>(c)));
+    list.push_back(std::move(name));
+  });
+  return static_cast<int>(list.size());
+}
+
+void GetDirList(std::string_view folder, StringList& list) {
+  // Depth-first pre-order without recursion: a folder is listed when taken from the stack,
+  // and its subfolders are pushed in reverse so that they come off in search order.
+  std::vector<std::string> pending{std::string(folder)};
+  while (!pending.empty()) {
+    std::string current = std::move(pending.back());
+    pending.pop_back();
+    StringList children;
+    ForEachEntry(Join(current, "*.*"), [&](const FindData& e) {
+      if (IsFolder(e) && !IsDots(e.name) && !IsLink(e.attributes)) {
+        children.push_back(Join(current, e.name) + '\\');
+      }
+    });
+    list.push_back(std::move(current));
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+      pending.push_back(std::move(*it));
+    }
+  }
+}
+
+int GetFileList(std::string_view folder, std::string_view mask, StringList& list, bool append) {
+  StringList tree;
+  GetDirList(folder, tree);
+  if (!append) list.clear();
+  int added = 0;
+  for (const std::string& dir : tree) {
+    ForEachEntry(Join(dir, mask), [&](const FindData& e) {
+      if ((e.attributes & kFileListExcluded) != 0) return;
+      list.push_back(Join(dir, e.name));
+      ++added;
+    });
+  }
+  return added;
+}
+
+int DeleteFolder(std::string_view folder) {
+  if (folder.empty()) return 1;
+  platform::Env& env = platform::CurrentEnv();
+
+  // The folder itself may be a link planted in its place: remove the link only.
+  std::string_view bare = folder;
+  if (bare.size() > 1 && bare.back() == '\\') bare.remove_suffix(1);
+  const std::uint32_t own = env.GetAttributes(bare);
+  if (own != platform::kInvalidAttributes && IsLink(own)) {
+    const bool removed =
+        (own & platform::kAttrDirectory) != 0 ? env.RemoveDirectory(bare) : env.DeleteFile(bare);
+    return removed ? 0 : 1;
+  }
+
+  std::string root(folder);
+  if (root.back() != '\\') root += '\\';
+  int failures = 0;
+
+  // Files first, links to files among them (a link is deleted as an entry).
+  StringList names;
+  GetFileList(root, "*.*", names, false);
+  for (const std::string& file : names) {
+    if (!env.DeleteFile(file)) ++failures;
+  }
+
+  // Then the folders, each after its subfolders; links to folders, which the tree leaves
+  // out, go just before the folder that holds them.
+  names.clear();
+  GetDirList(root, names);
+  for (auto it = names.rbegin(); it != names.rend(); ++it) {
+    const std::string& dir = *it;
+    StringList links;
+    ForEachEntry(Join(dir, "*.*"), [&](const FindData& e) {
+      if (IsFolder(e) && IsLink(e.attributes) && !IsDots(e.name))
+        links.push_back(Join(dir, e.name));
+    });
+    for (const std::string& link : links) {
+      if (!env.RemoveDirectory(link)) ++failures;
+    }
+    if (!env.RemoveDirectory(dir)) ++failures;
+  }
+  return failures;
+}
+
+}  // namespace qor::baselib
