@@ -37,8 +37,10 @@ class TStru {
 
   /// Size in bytes.
   std::size_t Size() const { return bytes_.size(); }
-  /// The bytes (fixed fields; text slots hold zeros).
+  /// The bytes (fixed fields; text slots hold zeros). Writing into a slot leaves its text
+  /// as it is.
   std::span<std::uint8_t> Bytes() { return bytes_; }
+  /// The bytes, read-only.
   std::span<const std::uint8_t> Bytes() const { return bytes_; }
   /// Makes the structure `size` zero bytes with no texts.
   void Reset(std::size_t size);
@@ -46,14 +48,13 @@ class TStru {
   /// The text of the slot at `ofs`; empty when it holds none.
   std::string_view GAnsi(std::uint32_t ofs) const;
   /// Sets the text of the slot at `ofs`, replacing whatever it held (an empty text releases
-  /// it). Throws
-  /// std::out_of_range when the slot does not lie inside the structure.
+  /// it). Throws std::out_of_range when the slot does not lie inside the structure.
   void SAnsi(std::uint32_t ofs, std::string_view text);
   /// The bilingual string of the slot at `ofs`; an empty one when it holds none.
   const messages::URString& GRUStr(std::uint32_t ofs) const;
   /// Sets the bilingual string of the slot at `ofs`, replacing whatever it held (an empty
-  /// one releases it). Throws
-  /// std::out_of_range when the slot does not lie inside the structure.
+  /// one releases it). Throws std::out_of_range when the slot does not lie inside the
+  /// structure.
   void SRUStr(std::uint32_t ofs, const messages::URString& text);
   /// Releases the text and the bilingual string of the slot at `ofs`; its bytes become
   /// zero.
@@ -61,7 +62,7 @@ class TStru {
   /// Number of texts and bilingual strings held.
   std::size_t TextCount() const { return ansi_.size() + ru_.size(); }
 
-  /// Equal bytes and equal texts.
+  /// Equal bytes and equal texts (compared part by part for bilingual strings).
   bool operator==(const TStru& other) const;
 
  private:

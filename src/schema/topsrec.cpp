@@ -145,10 +145,10 @@ std::int64_t TOpsRec::Execute(int op, std::uint16_t n, OpsArg a, OpsArg b) {
   if (!title) return -1;
   switch (op) {
     case kStructToRec:
-      if (!b.struIn) return -1;
+      if (a.struIn || !b.struIn) return -1;
       return title->Stru2Buf(a.recOut, *b.struIn);
     case kRecToStruct:
-      if (!a.struOut) return -1;
+      if (!a.struOut || b.recIn.data() == nullptr) return -1;
       return title->Buf2Stru(*a.struOut, b.recIn);
     case kClearStruct:
       if (!a.struOut) return -1;
