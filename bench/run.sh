@@ -28,3 +28,4 @@ ratios() {
 
 echo "== checksums: 64 MiB buffer, against memcpy of it (SumKs target: >= 0.25) =="
 ratios checksum_bench BM_Memcpy
+./bench/archive.sh  # packer against xz, parallel patch build against sequential

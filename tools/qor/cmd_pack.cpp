@@ -1,8 +1,97 @@
-// Placeholder registration; replaced by the subcommand's implementation.
+// `qor pack SRC DST` and `qor unpack SRC DST`: one file in the packed-item format.
+#include <CLI/CLI.hpp>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "archive/libmain.hpp"
 #include "tools/qor/commands.hpp"
+#include "tools/qor/output.hpp"
 
 namespace qor::tool {
+namespace {
 
-void AddPackCommands(CLI::App& /*app*/) {}
+/// Draws the packer's progress calls on a bar labelled `label`.
+struct BarProgress {
+  std::string label;
+  std::optional<ProgressBar> bar;
+  int OnProgress(void* progress, std::uint64_t first, std::uint64_t /*second*/) {
+    if (!progress) {
+      bar.emplace(label, first);
+    } else if (bar) {
+      bar->Update(first);
+    }
+    return 0;
+  }
+};
+
+struct PackArgs {
+  std::string src;
+  std::string dst;
+};
+
+std::string Percent(std::uint64_t part, std::uint64_t whole) {
+  if (whole == 0) return "-";
+  const std::uint64_t tenths = part * 1000 / whole;
+  return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + "%";
+}
+
+void Run(const PackArgs& args, bool pack) {
+  const char* verb = pack ? "pack" : "unpack";
+  const std::string src = FromArg(args.src);
+  const std::string dst = FromArg(args.dst);
+  if (src == dst) {
+    PrintError(std::string("qor ") + verb + ": SRC and DST must be different files");
+    throw ExitCode{2};
+  }
+  archive::PackError error = archive::PackError::kNone;
+  int result = 0;
+  std::uint64_t inSize = 0;
+  {
+    BarProgress progress{verb, std::nullopt};
+    struct Sizes {
+      BarProgress* bar;
+      std::uint64_t* total;
+      int OnProgress(void* marker, std::uint64_t first, std::uint64_t second) {
+        if (!marker) *total = first;
+        return bar->OnProgress(marker, first, second);
+      }
+    } sizes{&progress, &inSize};
+    const auto handler = archive::ProgressHandler::Bind<&Sizes::OnProgress>(sizes);
+    result = pack ? archive::PackFile(dst, src, handler, &error)
+                  : archive::UnPackFile(dst, src, handler, &error);
+  }
+  if (result == 0) {
+    PrintError(std::string("qor ") + verb + ": cannot " + verb + " " + src + " into " + dst + ": " +
+               std::string(archive::PackErrorText(error)));
+    throw ExitCode{1};
+  }
+  if (pack) {
+    PrintLine(dst + ": " + std::to_string(inSize) + " -> " + std::to_string(result) + " bytes (" +
+              Percent(static_cast<std::uint64_t>(result), inSize) + ")");
+  } else {
+    PrintLine(dst + ": " + std::to_string(result) + " bytes");
+  }
+}
+
+void AddOne(CLI::App& app, bool pack) {
+  auto args = std::make_shared<PackArgs>();
+  CLI::App* cmd =
+      app.add_subcommand(pack ? "pack" : "unpack",
+                         pack ? "Pack a file into the packed-item format (LZMA, 14-byte header)"
+                              : "Unpack a file in the packed-item format");
+  cmd->add_option("SRC", args->src, pack ? "File to pack" : "Packed file")->required();
+  cmd->add_option("DST", args->dst, "Output file (replaced; removed when the command fails)")
+      ->required();
+  cmd->callback([args, pack] { Run(*args, pack); });
+}
+
+}  // namespace
+
+void AddPackCommands(CLI::App& app) {
+  AddOne(app, true);
+  AddOne(app, false);
+}
 
 }  // namespace qor::tool

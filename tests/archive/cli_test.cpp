@@ -1,0 +1,121 @@
+// The qor tool's pack, unpack and patch build/verify/extract commands, run as programs.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "archive/payload.hpp"
+#include "archive_fixture.hpp"
+
+namespace qor::archive {
+namespace {
+
+using testing::Bytes;
+using testing::Exists;
+using testing::MakeData;
+using testing::ReadFile;
+using testing::TempDir;
+using testing::WriteFile;
+
+struct ToolRun {
+  int code;
+  std::string output;  // stdout and stderr together
+};
+
+class QorTool : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* bin = std::getenv("QOR_BIN_DIR");
+    qor_ = std::string(bin ? bin : "build/bin") + "/qor";
+    if (!std::filesystem::exists(qor_)) GTEST_SKIP() << "the qor tool is not built: " << qor_;
+  }
+
+  ToolRun Qor(const std::string& args) {
+    const std::string command = "'" + qor_ + "' " + args + " 2>&1 </dev/null";
+    ToolRun run{-1, {}};
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return run;
+    char buffer[4096];
+    std::size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
+    const int status = pclose(pipe);
+    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+  }
+
+  std::string Q(const std::string& name) { return "'" + dir_ / name + "'"; }
+
+  std::string qor_;
+  TempDir dir_;
+};
+
+TEST_F(QorTool, PackAndUnpack) {
+  const Bytes data = MakeData(20000, 50);
+  WriteFile(dir_ / "in", data);
+  ToolRun run = Qor("pack " + Q("in") + " " + Q("p"));
+  ASSERT_EQ(run.code, 0) << run.output;
+  run = Qor("unpack " + Q("p") + " " + Q("u"));
+  ASSERT_EQ(run.code, 0) << run.output;
+  EXPECT_EQ(ReadFile(dir_ / "u"), data);
+
+  Bytes packed = ReadFile(dir_ / "p");
+  packed[0] = 2;
+  WriteFile(dir_ / "bad", packed);
+  run = Qor("unpack " + Q("bad") + " " + Q("u2"));
+  EXPECT_NE(run.code, 0);
+  EXPECT_NE(run.output.find("filter flag"), std::string::npos) << run.output;
+  EXPECT_FALSE(Exists(dir_ / "u2"));
+  run = Qor("pack " + Q("missing") + " " + Q("p2"));
+  EXPECT_NE(run.code, 0);
+  EXPECT_NE(run.output.find("cannot be opened"), std::string::npos) << run.output;
+}
+
+TEST_F(QorTool, PatchBuildVerifyExtract) {
+  WriteFile(dir_ / "image", MakeData(2000, 51));
+  std::filesystem::create_directory(dir_ / "items");
+  for (std::size_t i = 0; i < kItemCount; ++i) {
+    WriteFile(dir_ / ("items/" + std::string(ItemNames[i])), MakeData(300 + 100 * i, 60 + i));
+  }
+  ToolRun run =
+      Qor("patch build --image " + Q("image") + " --items " + Q("items") + " -o " + Q("patch.exe"));
+  EXPECT_NE(run.code, 0) << "Std1Size is required";
+  run = Qor("patch build --image " + Q("image") + " --items " + Q("items") +
+            " --std1-size 5000 --std1 " + Q("image") + " -o " + Q("patch.exe"));
+  EXPECT_NE(run.code, 0) << "the two ways to give Std1Size exclude each other";
+
+  run = Qor("patch build --image " + Q("image") + " --items " + Q("items") +
+            " --std1-size 170756057 -o " + Q("patch.exe"));
+  ASSERT_EQ(run.code, 0) << run.output;
+  run = Qor("patch verify " + Q("patch.exe"));
+  EXPECT_EQ(run.code, 0) << run.output;
+  EXPECT_NE(run.output.find("checksum: ok"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("Std1Size: 170756057"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("PayloadOffset: 2000"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("uf581"), std::string::npos) << run.output;
+
+  run = Qor("patch extract " + Q("patch.exe") + " " + Q("out"));
+  ASSERT_EQ(run.code, 0) << run.output;
+  for (std::size_t i = 0; i < kItemCount; ++i) {
+    const std::string name(ItemNames[i]);
+    EXPECT_EQ(ReadFile(dir_ / ("out/" + name)), ReadFile(dir_ / ("items/" + name))) << name;
+  }
+
+  Bytes file = ReadFile(dir_ / "patch.exe");
+  file[file.size() / 2] ^= 0x10;
+  WriteFile(dir_ / "bad.exe", file);
+  run = Qor("patch verify " + Q("bad.exe"));
+  EXPECT_EQ(run.code, 1) << run.output;
+  EXPECT_NE(run.output.find("MISMATCH"), std::string::npos) << run.output;
+
+  std::filesystem::remove(dir_ / "items/dop.qor");
+  run = Qor("patch build --image " + Q("image") + " --items " + Q("items") + " --std1-size 1 -o " +
+            Q("patch2.exe"));
+  EXPECT_NE(run.code, 0);
+  EXPECT_NE(run.output.find("dop.qor"), std::string::npos) << run.output;
+  EXPECT_FALSE(Exists(dir_ / "patch2.exe"));
+}
+
+}  // namespace
+}  // namespace qor::archive

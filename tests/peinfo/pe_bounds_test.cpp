@@ -1,0 +1,220 @@
+// PE inspection of truncated and inconsistent images: lists come out empty or partial and
+// nothing is read outside the image (every image here is an exactly sized heap block, so
+// the asan build catches any read past its end).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "peinfo/pe_class.hpp"
+#include "peinfo/pe_image.hpp"
+#include "peinfo/sample_image.hpp"
+#include "platform/env.hpp"
+#include "platform/fake_drives.hpp"
+
+namespace qor::peinfo {
+namespace {
+
+using testing::FileImage;
+using testing::ImageSpec;
+using testing::MemoryImage;
+using testing::Put32;
+using testing::SampleSpec;
+
+// Everything the inspector can be asked once an image is loaded.
+void Exercise(TPE_Class& pe) {
+  pe.SortExpList();
+  pe.DataDirLines();
+  pe.SectionsLines();
+  pe.ExportTblLines();
+  pe.FindNameInExpList("A");
+}
+
+// What must hold for any image, however damaged.
+void ExpectSane(const TPE_Class& pe, const char* what) {
+  const auto size = static_cast<std::uint64_t>(pe.GImageSize());
+  EXPECT_LE(static_cast<std::uint64_t>(pe.CountDirs()) * 8, size) << what;
+  EXPECT_LE(static_cast<std::uint64_t>(pe.CountSects()) * 40, size) << what;
+  TPE_Class& p = const_cast<TPE_Class&>(pe);
+  for (int i = 0; i < pe.CountSects(); ++i) EXPECT_LE(p.GSSect(i)->name.size(), 8u) << what;
+  for (int i = 0; i < pe.CountExps(); ++i) {
+    const S_Exp* x = p.GSExp(i);
+    EXPECT_LE(x->name.size(), 255u) << what;
+    if (x->length != 0) {
+      const std::uint64_t at = pe.GFileMode() ? x->funcOffset : x->funcRva;
+      EXPECT_LE(at + static_cast<std::uint64_t>(x->length), size) << what;
+      EXPECT_GE(x->length, 8) << what;
+    } else {
+      EXPECT_EQ(x->checksum, 0u) << what;
+    }
+  }
+}
+
+std::vector<std::uint8_t> Cut(const std::vector<std::uint8_t>& image, std::size_t n) {
+  return std::vector<std::uint8_t>(image.begin(), image.begin() + static_cast<std::ptrdiff_t>(n));
+}
+
+TEST(PeBounds, EveryTruncationOfTheSample) {
+  const std::vector<std::uint8_t> image = MemoryImage(SampleSpec());
+  std::size_t lastExps = 0;
+  // Every length through the headers and the export table, a sample of the rest.
+  const auto nextCut = [](std::size_t n) {
+    return n < 0x300 || (n >= 0x2000 && n < 0x2100) ? n + 1 : n + 7;
+  };
+  for (std::size_t n = 0; n <= image.size();
+       n = n == image.size() ? n + 1 : std::min(nextCut(n), image.size())) {
+    const std::vector<std::uint8_t> cut = Cut(image, n);
+    TPE_Class pe;
+    pe.SFUPE(cut.empty() ? nullptr : cut.data(), cut.size());
+    Exercise(pe);
+    ExpectSane(pe, "truncated");
+    EXPECT_EQ(pe.GetSignature() != nullptr, n >= 64) << n;
+    EXPECT_LE(pe.CountExps(), 6) << n;
+    EXPECT_GE(static_cast<std::size_t>(pe.CountExps()), lastExps) << n;  // grows with n
+    lastExps = static_cast<std::size_t>(pe.CountExps());
+  }
+  EXPECT_EQ(lastExps, 6u);
+}
+
+TEST(PeBounds, RandomDamageToHeadersAndTables) {
+  const std::vector<std::uint8_t> image = MemoryImage(SampleSpec());
+  std::uint32_t seed = 12345;
+  const auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 8;
+  };
+  for (int round = 0; round < 3000; ++round) {
+    std::vector<std::uint8_t> damaged = image;
+    const int flips = 1 + static_cast<int>(next() % 6);
+    for (int f = 0; f < flips; ++f) {
+      // Mostly the headers and the export table, where the offsets and counts live.
+      const std::size_t at = next() % 2 == 0 ? next() % 0x240 : 0x2000 + next() % 0xA8;
+      if (next() % 3 == 0 && at + 4 <= damaged.size()) {
+        Put32(damaged, at, next() % 2 ? 0xFFFFFFF0u : next() * 131u);
+      } else {
+        damaged[at] = static_cast<std::uint8_t>(next());
+      }
+    }
+    damaged.resize(damaged.size() - next() % 64);
+    TPE_Class pe;
+    pe.SFUPE(damaged.data(), damaged.size());
+    Exercise(pe);
+    ExpectSane(pe, "damaged");
+  }
+}
+
+TEST(PeBounds, NewHeaderOffsetPastTheEnd) {
+  std::vector<std::uint8_t> image = MemoryImage(SampleSpec());
+  for (std::uint32_t lfanew :
+       {0xFFFFFFFCu, 0x80000000u, static_cast<std::uint32_t>(image.size())}) {
+    Put32(image, 60, lfanew);
+    TPE_Class pe;
+    pe.SFUPE(image.data(), image.size());
+    EXPECT_EQ(pe.GSignKind(), kSigDos);
+    EXPECT_NE(pe.GetSignature(), nullptr);
+    EXPECT_EQ(pe.FILE_Header(), nullptr);
+    EXPECT_EQ(pe.OPTION_Header(), nullptr);
+    EXPECT_EQ(pe.DATA_DIR_Header(), nullptr);
+    EXPECT_EQ(pe.SECT_Tabl(), nullptr);
+    EXPECT_EQ(pe.CountDirs() + pe.CountSects() + pe.CountExps(), 0);
+  }
+}
+
+TEST(PeBounds, ImageShorterThanTheDosHeader) {
+  const std::vector<std::uint8_t> image = {'M', 'Z', 0x90};
+  TPE_Class pe;
+  pe.SFUPE(image.data(), image.size());
+  EXPECT_EQ(pe.GSignKind(), kSigDos);
+  EXPECT_EQ(pe.GetSignature(), nullptr);
+  EXPECT_EQ(pe.GDosHeader()[2], 0x90);
+  EXPECT_EQ(pe.GDosHeader()[3], 0);
+  EXPECT_EQ(pe.CountDirs() + pe.CountSects() + pe.CountExps(), 0);
+}
+
+TEST(PeBounds, HugeDirectoryCountStopsAtTheImageEnd) {
+  ImageSpec spec = SampleSpec();
+  spec.numberOfRvaAndSizes = 0xFFFFFFFF;
+  const std::vector<std::uint8_t> image = MemoryImage(spec);
+  TPE_Class pe;
+  pe.SFUPE(image.data(), image.size());
+  EXPECT_EQ(static_cast<std::size_t>(pe.CountDirs()), (image.size() - (0x80 + 120)) / 8);
+  EXPECT_EQ(pe.GSHDir(0)->IndxSect, 1);
+  EXPECT_EQ(pe.CountExps(), 6);
+}
+
+TEST(PeBounds, HugeNameCountGivesThePartialList) {
+  std::vector<std::uint8_t> image = MemoryImage(SampleSpec());
+  Put32(image, 0x2000 + 24, 0xFFFFFFFF);  // NumberOfNames
+  TPE_Class pe;
+  pe.SFUPE(image.data(), image.size());
+  // The seventh entry's address-table index points far outside the image: the walk ends.
+  EXPECT_EQ(pe.CountExps(), 6);
+  EXPECT_EQ(pe.GSExp(5)->name, "Zdata");
+}
+
+TEST(PeBounds, TablesOutsideTheImageGiveNoExports) {
+  for (std::size_t field : {28u, 32u, 36u}) {  // functions, names, ordinals
+    std::vector<std::uint8_t> image = MemoryImage(SampleSpec());
+    Put32(image, 0x2000 + field, 0xFFFFFF00);
+    TPE_Class pe;
+    pe.SFUPE(image.data(), image.size());
+    EXPECT_EQ(pe.CountExps(), 0) << field;
+    EXPECT_EQ(pe.GExpDir().NumberOfNames, 6u) << field;
+  }
+}
+
+TEST(PeBounds, NameWithoutTerminatorAtTheEnd) {
+  const std::vector<std::uint8_t> full = MemoryImage(SampleSpec());
+  const char kName[] = "Zdata";
+  const auto it = std::search(full.begin(), full.end(), kName, kName + 5);
+  ASSERT_NE(it, full.end());
+  const std::vector<std::uint8_t> image =
+      Cut(full, static_cast<std::size_t>(it - full.begin()) + 2);
+  TPE_Class pe;
+  pe.SFUPE(image.data(), image.size());
+  ASSERT_EQ(pe.CountExps(), 6);
+  EXPECT_EQ(pe.GSExp(5)->name, "Zd");
+  EXPECT_EQ(pe.GSExp(5)->nameLen, 2);
+}
+
+TEST(PeBounds, SectionTableCutInsideAHeader) {
+  const std::vector<std::uint8_t> full = MemoryImage(SampleSpec());
+  const std::vector<std::uint8_t> image = Cut(full, 0x80 + 248 + 2 * 40 + 20);
+  TPE_Class pe;
+  pe.SFUPE(image.data(), image.size());
+  EXPECT_EQ(pe.CountSects(), 2);
+  EXPECT_EQ(pe.GFileHeader()[2], 2);
+  EXPECT_EQ(pe.CountExps(), 0);  // the export directory lies beyond the end
+}
+
+TEST(PeBounds, FunctionBodiesCutOffInAFile) {
+  // .rdata's raw data before .text's, and the file ends 0x20 bytes into .text.
+  ImageSpec spec = SampleSpec();
+  spec.sections[1].rawPointer = 0x400;
+  spec.sections[0].rawPointer = 0x600;
+  spec.fileSize = 0x620;
+  const std::vector<std::uint8_t> file = FileImage(spec);
+  platform::FakeDrives drives(std::vector<platform::FakeDriveOptions>{{'C', {}}});
+  platform::ScopedEnv scoped(drives.env());
+  std::ofstream(drives.HostRoot('C') + "/cut.dll", std::ios::binary)
+      .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+  TPE_Class pe;
+  ASSERT_TRUE(pe.Open("C:\\cut.dll"));
+  ASSERT_EQ(pe.GImageSize(), 0x620u);
+  ASSERT_EQ(pe.CountExps(), 6);
+  pe.SortExpList();
+  EXPECT_EQ(pe.GSExp(0)->funcOffset, 0x600u);  // AlphaLong: 16 bytes, all in the file
+  EXPECT_EQ(pe.GSExp(0)->length, 16);
+  EXPECT_EQ(pe.GSExp(0)->checksum, 0x04040404u);
+  EXPECT_EQ(pe.GSExp(2)->length, 0);  // Alpha: 44 bytes from 0x614, past the end
+  EXPECT_EQ(pe.GSExp(2)->checksum, 0u);
+  ExpectSane(pe, "cut file");
+  pe.Close();
+  EXPECT_EQ(pe.GBase(), nullptr);
+}
+
+}  // namespace
+}  // namespace qor::peinfo
