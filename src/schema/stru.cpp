@@ -10,12 +10,6 @@ namespace qor::schema {
 
 TStru::TStru(const So_Title& title) : bytes_(title.LenStru, 0) {}
 
-void TStru::Reset(std::size_t size) {
-  bytes_.assign(size, 0);
-  ansi_.clear();
-  ru_.clear();
-}
-
 std::string_view TStru::GAnsi(std::uint32_t ofs) const {
   const auto it = ansi_.find(ofs);
   return it == ansi_.end() ? std::string_view() : std::string_view(it->second);

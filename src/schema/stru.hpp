@@ -42,9 +42,6 @@ class TStru {
   std::span<std::uint8_t> Bytes() { return bytes_; }
   /// The bytes, read-only.
   std::span<const std::uint8_t> Bytes() const { return bytes_; }
-  /// Makes the structure `size` zero bytes with no texts.
-  void Reset(std::size_t size);
-
   /// The text of the slot at `ofs`; empty when it holds none.
   std::string_view GAnsi(std::uint32_t ofs) const;
   /// Sets the text of the slot at `ofs`, replacing whatever it held (an empty text releases
