@@ -29,3 +29,6 @@ ratios() {
 echo "== checksums: 64 MiB buffer, against memcpy of it (SumKs target: >= 0.25) =="
 ratios checksum_bench BM_Memcpy
 ./bench/archive.sh  # packer against xz, parallel patch build against sequential
+
+echo "== record files: WRead against cat, compress_bf against cp (WRead target >= 0.5, compress_bf target <= 3) =="
+bash bench/recfile.sh

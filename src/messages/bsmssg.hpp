@@ -88,6 +88,7 @@ class TBsMssg {
   /// Shows the text in a window of `kind`; returns the stored result: 2 for yes, else 0.
   /// A kind not in the table shows nothing and returns 0.
   std::uint8_t OutMssgWnd(std::uint8_t kind);
+  /// OutMssgWnd of kind 2 (error), 1 (warning), 3 (choice), 0 (information).
   std::uint8_t OutMssgErr() { return OutMssgWnd(etmError); }
   std::uint8_t OutMssgWar() { return OutMssgWnd(etmWarning); }
   std::uint8_t OutMssgSel() { return OutMssgWnd(etmSelect); }

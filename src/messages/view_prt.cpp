@@ -4,20 +4,13 @@
 #include <memory>
 
 #include "config/cfg.hpp"
+#include "config/usqorver.hpp"
 #include "messages/tslang.hpp"
 #include "platform/cp1251.hpp"
 #include "platform/env.hpp"
 #include "platform/errors.hpp"
 #include "platform/exception.hpp"
 #include "platform/ui/frontend.hpp"
-
-// The program's version text comes with the version records.
-#if __has_include("config/usqorver.hpp")
-#include "config/usqorver.hpp"
-#define QOR_VIEWER_VERSION ::qor::config::QORVER
-#else
-#define QOR_VIEWER_VERSION ""
-#endif
 
 namespace qor::messages {
 
@@ -105,7 +98,7 @@ void TViewPrt::FormShow() {
 
 std::string TViewPrt::Title(std::string_view fileName) {
   std::string title = "QOR-5 (";
-  title += QOR_VIEWER_VERSION;
+  title += config::QORVER;
   title += MsgLang() != 0 ? std::string_view(")       Просмотр файла "_cp)
                           : ")       Перегляд файла "_cp;
   title += fileName;

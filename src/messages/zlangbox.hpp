@@ -63,12 +63,15 @@ class TZLangBox {
   void SetLang(ELang lang) { WLang(lang); }
   /// The text of the current language.
   std::string CurText() const { return RText(elg_End); }
+  /// Writes the text of the current language.
   void SetCurText(std::string_view text) { WText(elg_End, text); }
   /// The Russian text.
   std::string LRus() const { return RText(elg_Rus); }
+  /// Writes the Russian text.
   void SetLRus(std::string_view text) { WText(elg_Rus, text); }
   /// The Ukrainian text.
   std::string LUkr() const { return RText(elg_Ukr); }
+  /// Writes the Ukrainian text.
   void SetLUkr(std::string_view text) { WText(elg_Ukr, text); }
 
  private:
@@ -113,13 +116,18 @@ class TZMLButton : public LangControl, public ControlBounds {
   std::string DisplayCaption() const;
   /// True once a caption with "#" was written.
   bool MultiLine() const { return multiLine_; }
+  /// The hint (tooltip) text.
   const std::string& Hint() const { return hint_; }
+  /// Writes the hint.
   void SetHint(std::string_view text) { hint_.assign(text); }
   /// Sets both captions (Russian, Ukrainian) as a form description would.
   void SetCaptions(std::string_view rus, std::string_view ukr);
 
+  /// "Caption" and "Hint" as written; other names give an empty text.
   std::string GetProperty(std::string_view name) const override;
+  /// Writes "Caption" or "Hint"; other names are ignored.
   void SetProperty(std::string_view name, std::string_view text) override;
+  /// True while loading from a form description.
   bool Loading() const override { return Loading_; }
 
  private:
@@ -141,15 +149,22 @@ class TZCheckBox : public LangControl, public ControlBounds {
   bool Loading_ = false;     ///< set while loading from a form description
   bool Checked = false;      ///< the box's state
 
+  /// The caption shown.
   const std::string& Caption() const { return caption_; }
+  /// Writes the caption.
   void SetCaption(std::string_view text) { caption_.assign(text); }
+  /// The hint (tooltip) text.
   const std::string& Hint() const { return hint_; }
+  /// Writes the hint.
   void SetHint(std::string_view text) { hint_.assign(text); }
   /// Sets both captions (Russian, Ukrainian) as a form description would.
   void SetCaptions(std::string_view rus, std::string_view ukr);
 
+  /// "Caption" and "Hint"; other names give an empty text.
   std::string GetProperty(std::string_view name) const override;
+  /// Writes "Caption" or "Hint"; other names are ignored.
   void SetProperty(std::string_view name, std::string_view text) override;
+  /// True while loading from a form description.
   bool Loading() const override { return Loading_; }
 
  private:

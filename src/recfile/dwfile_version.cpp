@@ -16,6 +16,8 @@ int WFile::CompareVersion() {
   return version.CompareVersion(text.c_str());
 }
 
-int creat_bf(std::string_view name, std::uint32_t n) { return creat_bf(name, n, config::QORVER); }
+int creat_bf(std::string_view name, std::uint32_t n) {
+  return creat_bf(name, n, config::QORVER);
+}
 
 }  // namespace qor::recfile

@@ -137,6 +137,10 @@ struct TextCase {
   bool ok;
 };
 
+void PrintTo(const TextCase& c, std::ostream* os) {
+  *os << c.text.size() << " bytes";
+}
+
 class CheckText : public ::testing::TestWithParam<TextCase> {};
 
 TEST_P(CheckText, Accepts) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "messages/exept.hpp"
+#include "platform/cp1251.hpp"
 #include "platform/exception.hpp"
 #include "platform/ui/scripted.hpp"
 
@@ -76,7 +77,7 @@ TEST(Application, EntryPointShowsEscapedExceptionsThenCleansUp) {
   bool destroyed = false;
   const int code = RunGuarded(app, [&] {
     TestForm& main = app.CreateForm<TestForm>(r, "main");
-    main.OnShow = [](Form&) { throw messages::ZError("Файл не найден", 99); };
+    main.OnShow = [](Form&) { throw messages::ZError("Файл не найден"_cp, 99); };
     main.OnDestroy = [&](Form&) {
       destroyed = true;
       // The exception was shown before the forms are destroyed.
@@ -88,7 +89,7 @@ TEST(Application, EntryPointShowsEscapedExceptionsThenCleansUp) {
   EXPECT_TRUE(destroyed);
   ASSERT_EQ(ui.Shown().size(), 1u);
   EXPECT_EQ(ui.Shown()[0].type, ShownItem::Type::kException);
-  EXPECT_EQ(ui.Shown()[0].text, "Файл не найден");
+  EXPECT_EQ(ui.Shown()[0].text, "Файл не найден"_cp.str());
 }
 
 TEST(Application, EntryPointShowsForeignExceptionsWithAnEmptyMessage) {

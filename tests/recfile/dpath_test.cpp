@@ -29,6 +29,10 @@ struct NameCase {
   std::string real;
 };
 
+void PrintTo(const NameCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class AliasNames : public Alias, public ::testing::WithParamInterface<NameCase> {};
 
 TEST_P(AliasNames, Resolve) {

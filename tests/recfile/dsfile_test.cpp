@@ -1,6 +1,7 @@
 // Tests of the buffered simple file: modes, their errors and exact positions.
 #include <gtest/gtest.h>
 
+#include "messages/umessages.hpp"
 #include "recfile/dsfile.hpp"
 #include "recfile/rec_fixture.hpp"
 
@@ -26,6 +27,22 @@ TEST_F(SFileTest, WrongDirectionRaises17And18) {
   SFile writer("C:\\b", zfmRewrite);
   char c;
   EXPECT_EQ(Raised([&] { writer.SRead(&c, 1); }).Number(), 17);
+}
+
+TEST_F(SFileTest, CreateAsksBeforeReplacing) {
+  env.Put("C:\\a", B("old"));
+  const auto e = Raised([&] { SFile f("C:\\a", zfmCreate); });  // no answer counts as No
+  EXPECT_EQ(e.Number(), messages::kMsgSilent);
+  EXPECT_EQ(env.Get("C:\\a"), B("old"));
+  ASSERT_EQ(ui.Shown().size(), 1u);
+  EXPECT_TRUE(ui.Shown()[0].window.question);
+  EXPECT_NE(ui.Shown()[0].text.find("C:\\a"), std::string::npos);
+  ui.QueueButton(messages::TDMessages::kIdYes);
+  {
+    SFile f("C:\\a", zfmCreate);
+    f.SWrite("new", 3);
+  }
+  EXPECT_EQ(env.Get("C:\\a"), B("new"));
 }
 
 TEST_F(SFileTest, RewriteReplacesWithoutAsking) {

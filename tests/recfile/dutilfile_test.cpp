@@ -183,6 +183,10 @@ struct ReorgFailure {
   std::string text;
 };
 
+void PrintTo(const ReorgFailure& c, std::ostream* os) {
+  *os << c.what;
+}
+
 class ReorgFails : public Util, public ::testing::WithParamInterface<ReorgFailure> {};
 
 TEST_P(ReorgFails, ReturnsOneAndLeavesNoWorkFiles) {

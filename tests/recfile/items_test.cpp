@@ -134,6 +134,10 @@ struct BadRecord {
   const char* message;
 };
 
+void PrintTo(const BadRecord& c, std::ostream* os) {
+  *os << c.what;
+}
+
 class BadItems : public Items, public ::testing::WithParamInterface<BadRecord> {};
 
 TEST_P(BadItems, RaiseTheStreamMessage) {

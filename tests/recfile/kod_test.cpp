@@ -15,6 +15,10 @@ struct StepCase {
   std::vector<int> steps;
 };
 
+void PrintTo(const StepCase& c, std::ostream* os) {
+  *os << c.length << " bytes";
+}
+
 class KodSteps : public ::testing::TestWithParam<StepCase> {};
 
 TEST_P(KodSteps, AppliesTheStepsOfItsLength) {

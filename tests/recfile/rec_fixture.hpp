@@ -11,6 +11,7 @@
 
 #include "messages/exept.hpp"
 #include "platform/env.hpp"
+#include "platform/ui/scripted.hpp"
 #include "recfile/drec.hpp"
 #include "recfile/mem_env.hpp"
 #include "recfile/wlayout.hpp"
@@ -90,8 +91,10 @@ inline void Fill(recfile::WRec& rec, std::string_view text, std::uint8_t type = 
 /// Installs a fresh in-memory file system for the test.
 class RecTest : public ::testing::Test {
  protected:
-  RecTest() : scoped_(env) {}
+  RecTest() : scoped_(env), scopedUi_(ui) {}
   MemEnv env;
+  /// Answers questions from a queue (closed, that is No, when empty) and records windows.
+  platform::ui::ScriptedFrontend ui;
 
   /// Runs `action`, expecting a ZError; returns it.
   template <class F>
@@ -107,6 +110,7 @@ class RecTest : public ::testing::Test {
 
  private:
   platform::ScopedEnv scoped_;
+  platform::ui::ScopedFrontend scopedUi_;
 };
 
 }  // namespace qor::testing

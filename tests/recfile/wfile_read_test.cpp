@@ -2,6 +2,7 @@
 // damaged files that must end in an error naming the file, never a hang or a bad read.
 #include <gtest/gtest.h>
 
+#include "platform/cp1251.hpp"
 #include "recfile/dwfile.hpp"
 #include "recfile/kod.hpp"
 #include "recfile/rec_fixture.hpp"
@@ -147,6 +148,10 @@ Bytes Join(std::initializer_list<Bytes> parts) {
   return out;
 }
 
+void PrintTo(const Damage& d, std::ostream* os) {
+  *os << d.what;
+}
+
 std::vector<Damage> DamageCases() {
   const Bytes a = Record(0, EmptyAdr, B("a"));
   return {
@@ -220,6 +225,65 @@ TEST_F(ReadTest, RawReadReturnsRecordsAsStored) {
   ASSERT_TRUE(f.WRead(rec, true));
   EXPECT_EQ(rec.len, 1);
   EXPECT_FALSE(f.WRead(rec, true));
+}
+
+}  // namespace
+}  // namespace qor::testing
+
+namespace qor::testing {
+namespace {
+
+TEST_F(ReadTest, UpdateTmpRewritesARecordAlreadyWritten) {
+  {
+    WFile f(kName, zfmRewrite);  // mode 3 writes like mode 2
+    f.WWrite(0, 3, "abc");
+    const std::uint32_t second = f.WWrite(0, 3, "def");
+    WRec rec;
+    Fill(rec, "XYZ", 4);
+    f.WUpdateTmp(second, rec, 2);  // prefix and the first two bytes
+    EXPECT_EQ(Raised([&] { f.WUpdateTmp(second + 1, rec, 0); }).Number(), 10);
+    f.WWrite(0, 1, "g");
+  }
+  WFile f(kName, zfmRead);
+  WRec rec;
+  ASSERT_TRUE(f.WRead(rec));
+  ASSERT_TRUE(f.WRead(rec));
+  EXPECT_EQ(rec.type, 4);
+  EXPECT_EQ(Text(rec), "XYf");
+  ASSERT_TRUE(f.WRead(rec));
+  EXPECT_EQ(Text(rec), "g");
+}
+
+TEST_F(ReadTest, WritingNeedsAWriteMode) {
+  env.Put(kName, Eof());
+  WFile f(kName, zfmRead);
+  WRec rec;
+  Fill(rec, "x");
+  EXPECT_EQ(Raised([&] { f.WWrite(rec); }).Message(),
+            std::string("Файл "_cp) + kName + std::string(" не открыт для записи или дозаписи"_cp));
+  EXPECT_EQ(Raised([&] { f.WWrite(0, 1, "x"); }).Message(),
+            std::string("Файл "_cp) + kName +
+                std::string(" не открыт только для записи или дозаписи"_cp));
+  EXPECT_EQ(Raised([&] { f.WWriteEdit(rec); }).Message(),
+            std::string("Файл "_cp) + kName + std::string(" не открыт только для записи"_cp));
+  EXPECT_EQ(
+      Raised([&] { f.WUpdate(0, rec); }).Message(),
+      std::string("Файл "_cp) + kName + std::string(" не открыт только для чтения/записи"_cp));
+  EXPECT_EQ(env.Get(kName), Eof());
+}
+
+TEST_F(ReadTest, WriteAppendAddsBehindTheMarker) {
+  env.Put(kName, Eof());
+  {
+    WFile f(kName, zfmReadWrite);
+    WRec rec;
+    Fill(rec, "tail");
+    f.WWriteAppend(rec);
+    EXPECT_EQ(f.Header().dataEnd, 8u + 11);
+  }
+  Bytes expected = Eof();
+  Append(expected, Record(0, EmptyAdr, B("tail")));
+  EXPECT_EQ(env.Get(kName), expected);
 }
 
 }  // namespace
