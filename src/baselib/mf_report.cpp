@@ -1,31 +1,30 @@
-// The message texts of the errors a mapped file can meet, shown in the message window.
+// The message window for errors of mapped files: the same texts and window as the base
+// file classes.
 #include "baselib/mf_report.hpp"
 
 #include <string>
 
-#include "config/cfg.hpp"
-#include "messages/zmsg.hpp"
-#include "platform/cp1251.hpp"
-#include "platform/env.hpp"
+#include "baselib/flbase.hpp"
+#include "messages/bsmssg.hpp"
 #include "platform/errors.hpp"
 
 namespace qor::baselib {
 
 void ShowMappedFileError(int number, std::string_view name) {
-  const bool russian = config::Cfg[config::kCfgMsgLang] != 0;
-  std::string text;
-  if (number == 51) {
-    text =
-        russian ? std::string("Не задано имя файла "_cp) : std::string("Не задано ім'я файлу "_cp);
-  } else if (number == 52) {
-    text = (russian ? std::string("Не найден файл "_cp) : std::string("Не знайдений файл "_cp)) +
-           std::string(name);
+  messages::TBsMssg box;
+  box.Lang = messages::LangIF;
+  if (number == 0) {
+    box.CreateTextSys(messages::LangIF, platform::GetLastError(), name);
   } else {
-    std::string system = platform::CurrentEnv().ErrorText(platform::GetLastError());
-    if (system.size() >= 2) system.resize(system.size() - 2);
-    text = std::string(name) + "#(" + system + ")";
+    const char* tmpl =
+        messages::S_LangTxt::Find(FlErrorTexts(), number, 0, messages::LangIF == 0 ? 0 : 1);
+    if (tmpl) {
+      box.CreateTextWhole(tmpl, name);
+    } else {
+      box.CreateTextArr(messages::LangIF, number, FlErrorTexts(), name);
+    }
   }
-  messages::OutErr(text, 0);
+  box.OutMssgErr();
 }
 
 }  // namespace qor::baselib

@@ -5,8 +5,8 @@
 
 namespace qor::baselib {
 
-/// Shows file error `number` (51 no name, 52 missing file, 0 the last system error) for
-/// `name` in the message window, in the interface language.
+/// Shows file error `number` (the numbers of the base file classes; 0 the last system
+/// error) for `name` in the message window, as TFLBase::OutErr shows it.
 void ShowMappedFileError(int number, std::string_view name);
 
 }  // namespace qor::baselib

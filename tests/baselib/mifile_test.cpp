@@ -8,7 +8,9 @@
 #include "baselib/bsrec.hpp"
 #include "baselib/mi_file.hpp"
 #include "messages/exept.hpp"
+#include "platform/cp1251.hpp"
 #include "platform/fake_drives.hpp"
+#include "platform/ui/scripted.hpp"
 
 namespace qor::baselib {
 namespace {
@@ -93,6 +95,20 @@ TEST_F(MIFileTest, MissingFileAndLongNames) {
   EXPECT_EQ(f.GFName().size(), 260u);
   EXPECT_THROW(f.Open("", 0), messages::TZExcept);
   EXPECT_EQ(static_cast<std::uint32_t>(f.GNumErr()), 0xE4000000u + 51);
+}
+
+TEST_F(MIFileTest, MissingFileIsShownWithTheFileErrorText) {
+  platform::ui::ScriptedFrontend ui;
+  platform::ui::ScopedFrontend scoped(ui);
+  TMIFile f;
+  EXPECT_FALSE(f.Open("C:\\missing.dat", 0));
+  EXPECT_EQ(static_cast<std::uint32_t>(f.GNumErr()), 0xE4000000u + 52);
+  ASSERT_EQ(ui.Shown().size(), 1u);
+  EXPECT_NE(ui.Shown()[0].text.find(std::string("Не знайдений файл"_cp)), std::string::npos)
+      << ui.Shown()[0].text;
+  EXPECT_NE(ui.Shown()[0].text.find("missing.dat"), std::string::npos);
+  const std::uint8_t* rec = nullptr;
+  EXPECT_FALSE(f.Read(rec));
 }
 
 TEST(BsRec, HeaderWordAccessors) {

@@ -197,7 +197,10 @@ void AddRecCommand(CLI::App& app) {
       try {
         Check(*opts);
       } catch (const messages::ZError& e) {
-        PrintError("damaged: " + messages::creat_msg(e.Message(), e.Number()));
+        // Numbers 2, 9, 10 and 11 are what a damaged header, table or chain raises.
+        const int n = e.Number();
+        const bool damage = n == 2 || n == 9 || n == 10 || n == 11;
+        PrintError((damage ? "damaged: " : "error: ") + messages::creat_msg(e.Message(), n));
         throw ExitCode{1};
       }
     });
