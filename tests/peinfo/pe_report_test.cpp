@@ -2,13 +2,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "baselib/tsfile.hpp"
 #include "peinfo/pe_class.hpp"
 #include "peinfo/pe_image.hpp"
 #include "peinfo/sample_image.hpp"
 #include "platform/cp1251.hpp"
+#include "platform/env.hpp"
+#include "platform/fake_drives.hpp"
 
 namespace qor::peinfo {
 namespace {
@@ -130,6 +135,29 @@ TEST_F(ReportTest, NarrowNameColumnCutsTheTitle) {
   ASSERT_EQ(lines.size(), 6u);
   EXPECT_EQ(lines[3], "Имя|  FRVA  |  ERVA  | Длина  |   КС   |");  // W = 1: 3 columns
   EXPECT_EQ(lines[4], "f  |00001000|00001000|       0|00000000|");
+}
+
+TEST_F(ReportTest, FileHoldsTheLinesEndingInCrLf) {
+  platform::FakeDrives drives(std::vector<platform::FakeDriveOptions>{{'C', {}}});
+  platform::ScopedEnv scoped(drives.env());
+  pe_.SortExpList();
+  {
+    baselib::TSFile file;
+    file.SIsThrow(true);
+    ASSERT_TRUE(file.Open("C:\\report.txt", baselib::efmRewrite));
+    pe_.DataDirToFile(file);
+    pe_.SectionsToFile(file);
+    pe_.ExportTblToFile(file);
+    file.Close();
+  }
+  std::string expected;
+  for (const auto& lines : {pe_.DataDirLines(), pe_.SectionsLines(), pe_.ExportTblLines()}) {
+    for (const std::string& line : lines) expected += line + "\r\n";
+  }
+  std::ifstream in(drives.HostRoot('C') + "/report.txt", std::ios::binary);
+  const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(written, expected);
+  EXPECT_NE(written.find("Вирт.адрес"_cp.str()), std::string::npos);  // 1251 bytes, not UTF-8
 }
 
 TEST(Report, EmptyInspectorGivesFramesOnly) {
