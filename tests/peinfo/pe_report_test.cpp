@@ -38,7 +38,7 @@ std::string BetaStamp() {
 class ReportTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    image_ = testing::MemoryImage(testing::SampleSpec());
+    image_ = testing::MemoryImage(testing::SampleLayout());
     pe_.SFUPE(image_.data(), image_.size());
   }
   std::vector<std::uint8_t> image_;
@@ -103,15 +103,15 @@ TEST_F(ReportTest, ExportsSorted) {
 
 TEST_F(ReportTest, ExportNameColumnFollowsTheLongestShortName) {
   // Only names without '@' and '$' longer than the title: the column grows with them.
-  testing::ImageSpec spec = testing::SampleSpec();
-  testing::ExportSpec exports;
+  testing::ImageLayout layout = testing::SampleLayout();
+  testing::ExportTable exports;
   exports.dllName = "wide.dll";
   exports.functions = {0x1000, 0x1010};
   exports.names = {{"AVeryLongExportedName", 0}, {"@x$y$z", 1}};
-  spec.sections[1].data = testing::ExportBlock(exports, 0x2000);
-  spec.sections[1].data.resize(0x200, 0);
-  spec.dirs[0].second = 0x80;
-  std::vector<std::uint8_t> image = testing::MemoryImage(spec);
+  layout.sections[1].data = testing::ExportBlock(exports, 0x2000);
+  layout.sections[1].data.resize(0x200, 0);
+  layout.dirs[0].second = 0x80;
+  std::vector<std::uint8_t> image = testing::MemoryImage(layout);
   TPE_Class pe;
   pe.SFUPE(image.data(), image.size());
   const std::vector<std::string> lines = Utf8(pe.ExportTblLines());
@@ -122,13 +122,13 @@ TEST_F(ReportTest, ExportNameColumnFollowsTheLongestShortName) {
 }
 
 TEST_F(ReportTest, NarrowNameColumnCutsTheTitle) {
-  testing::ImageSpec spec = testing::SampleSpec();
-  testing::ExportSpec exports;
+  testing::ImageLayout layout = testing::SampleLayout();
+  testing::ExportTable exports;
   exports.functions = {0x1000};
   exports.names = {{"@f$q", 0}};
-  spec.sections[1].data = testing::ExportBlock(exports, 0x2000);
-  spec.sections[1].data.resize(0x200, 0);
-  std::vector<std::uint8_t> image = testing::MemoryImage(spec);
+  layout.sections[1].data = testing::ExportBlock(exports, 0x2000);
+  layout.sections[1].data.resize(0x200, 0);
+  std::vector<std::uint8_t> image = testing::MemoryImage(layout);
   TPE_Class pe;
   pe.SFUPE(image.data(), image.size());
   const std::vector<std::string> lines = Utf8(pe.ExportTblLines());

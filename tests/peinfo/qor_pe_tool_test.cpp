@@ -26,7 +26,7 @@ class QorPeTool : public ::testing::Test {
            ("qor_pe_tool_" + std::to_string(::getpid()) + "_" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(dir_);
-    const std::vector<std::uint8_t> file = testing::FileImage(testing::SampleSpec());
+    const std::vector<std::uint8_t> file = testing::FileImage(testing::SampleLayout());
     std::ofstream(dir_ / "sample.dll", std::ios::binary)
         .write(reinterpret_cast<const char*>(file.data()),
                static_cast<std::streamsize>(file.size()));

@@ -31,6 +31,7 @@ TEST(FormatPodValue, NineDecimalsWithoutTrailingZeros) {
       {4e-10, "0"},
       {-4e-10, "0"},  // no "-0"
       {1234567.125, "1234567,125"},
+      {123456789.1, "123456789,1"},  // no binary tail after the ninth decimal
       {-0.1, "-0,1"},
   };
   for (const auto& c : cases) EXPECT_EQ(FormatPodValue(c.value), c.text) << c.value;
