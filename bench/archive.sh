@@ -14,46 +14,56 @@ done
 command -v xz >/dev/null || { echo "archive.sh: xz is not installed" >&2; exit 1; }
 
 work="$(mktemp -d)"
+export work qor
 trap 'rm -rf "$work"' EXIT
 "$bin/archive_bench" --make-data "$work"
 
-# best_of N CMD...: the shortest wall time of N runs of CMD, in seconds.
-best_of() {
-  local n="$1" best="" start end t
-  shift
+# pair N A B: runs exported functions A and B alternately N times each (so both meet the
+# same load on a shared machine) and sets wall_a, wall_b (shortest wall times) and cpu_a, cpu_b
+# (smallest user + system times), in seconds.
+pair() {
+  local n="$1" a="$2" b="$3" f t
+  wall_a="" wall_b="" cpu_a="" cpu_b=""
   for ((i = 0; i < n; i++)); do
-    start=$(date +%s%N)
-    "$@"
-    end=$(date +%s%N)
-    t=$((end - start))
-    if [ -z "$best" ] || [ "$t" -lt "$best" ]; then best=$t; fi
+    for f in "$a" "$b"; do
+      /usr/bin/time -f "%e %U %S" -o "$work/time" bash -c "$f"
+      read -r -a t <"$work/time"
+      local wall="${t[0]}" cpu
+      cpu=$(awk -v u="${t[1]}" -v s="${t[2]}" 'BEGIN { printf "%.2f", u + s }')
+      if [ "$f" = "$a" ]; then
+        wall_a=$(min "$wall_a" "$wall") cpu_a=$(min "$cpu_a" "$cpu")
+      else
+        wall_b=$(min "$wall_b" "$wall") cpu_b=$(min "$cpu_b" "$cpu")
+      fi
+    done
   done
-  awk -v ns="$best" 'BEGIN { printf "%.3f", ns / 1e9 }'
 }
 
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+min() { awk -v a="$1" -v b="$2" 'BEGIN { print (a == "" || b + 0 < a + 0) ? b : a }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b + 0 == 0) print "-"; else printf "%.2f", a / b }'; }
 
-echo "load average at start: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
+echo "load average at start: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores" \
+  "(a busy machine stretches wall times; cpu times are steadier but show no parallelism)"
 
 # Packing: the same 12 MiB input, the same encoder settings.
 xz_pack() { xz --format=lzma --lzma1=preset=9,dict=8MiB -c "$work/data12" >"$work/data12.lzma"; }
 qor_pack() { "$qor" pack "$work/data12" "$work/data12.pk" >/dev/null; }
-t_xz_pack=$(best_of "$runs" xz_pack)
-t_qor_pack=$(best_of "$runs" qor_pack)
-echo "pack 12 MiB: PackFile ${t_qor_pack} s, xz ${t_xz_pack} s;" \
-  "time ratio $(ratio "$t_qor_pack" "$t_xz_pack") (target <= 1.10);" \
+export -f qor_pack xz_pack
+pair "$runs" qor_pack xz_pack
+echo "pack 12 MiB: PackFile ${wall_a} s (cpu ${cpu_a} s), xz ${wall_b} s (cpu ${cpu_b} s);" \
+  "time ratio $(ratio "$wall_a" "$wall_b"), cpu ratio $(ratio "$cpu_a" "$cpu_b") (target <= 1.10);" \
   "sizes $(stat -c %s "$work/data12.pk") / $(stat -c %s "$work/data12.lzma") bytes"
 
 # Unpacking: the stream PackFile wrote, read by both (xz without the filter byte).
 tail -c +2 "$work/data12.pk" >"$work/stream.lzma"
 xz_unpack() { xz --format=lzma -dc "$work/stream.lzma" >"$work/data12.xz.out"; }
 qor_unpack() { "$qor" unpack "$work/data12.pk" "$work/data12.qor.out" >/dev/null; }
-t_xz_unpack=$(best_of "$((runs * 3))" xz_unpack)
-t_qor_unpack=$(best_of "$((runs * 3))" qor_unpack)
+export -f qor_unpack xz_unpack
+pair "$((runs * 3))" qor_unpack xz_unpack
 cmp -s "$work/data12.xz.out" "$work/data12" && cmp -s "$work/data12.qor.out" "$work/data12" ||
   { echo "archive.sh: unpacked data differs" >&2; exit 1; }
-echo "unpack 12 MiB: UnPackFile ${t_qor_unpack} s, xz ${t_xz_unpack} s;" \
-  "throughput ratio $(ratio "$t_xz_unpack" "$t_qor_unpack") (target >= 0.90)"
+echo "unpack 12 MiB: UnPackFile ${wall_a} s (cpu ${cpu_a} s), xz ${wall_b} s (cpu ${cpu_b} s);" \
+  "throughput ratio $(ratio "$wall_b" "$wall_a"), by cpu $(ratio "$cpu_b" "$cpu_a") (target >= 0.90)"
 
 # The patch build: 17 items, 50.5 MiB, on two workers against one.
 build() {
@@ -62,11 +72,10 @@ build() {
 }
 build_seq() { build 1; }
 build_par() { build 2; }
-build_runs=$(((runs + 1) / 2))
-t_seq=$(best_of "$build_runs" build_seq)
-t_par=$(best_of "$build_runs" build_par)
+export -f build build_seq build_par
+pair "$(((runs + 1) / 2))" build_par build_seq
 cmp -s "$work/patch1.exe" "$work/patch2.exe" || { echo "archive.sh: builds differ" >&2; exit 1; }
 "$qor" patch verify "$work/patch2.exe" >/dev/null
-echo "patch build 50.5 MiB: 2 workers ${t_par} s, 1 worker ${t_seq} s;" \
-  "time ratio $(ratio "$t_par" "$t_seq") (target <= 0.60)"
+echo "patch build 50.5 MiB: 2 workers ${wall_a} s (cpu ${cpu_a} s), 1 worker ${wall_b} s" \
+  "(cpu ${cpu_b} s); time ratio $(ratio "$wall_a" "$wall_b") (target <= 0.60)"
 echo "load average at end: $(cut -d' ' -f1-3 /proc/loadavg)"

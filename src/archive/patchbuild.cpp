@@ -160,7 +160,7 @@ class Build {
     PatchBuildResult result;
     if (!Collect() || !ComputeStd1() || !Write()) {
       out_.reset();
-      platform::CurrentEnv().DeleteFile(options_.output);
+      if (options_.output != options_.image) platform::CurrentEnv().DeleteFile(options_.output);
       result.error = error_;
       return result;
     }
@@ -177,6 +177,9 @@ class Build {
 
   /// Finds the image and every item, with their sizes.
   bool Collect() {
+    if (options_.output == options_.image) {
+      return Fail("the output must not be the program image itself");
+    }
     const auto imageSize = FileSize(options_.image);
     if (!imageSize) return Fail("cannot open the program image " + options_.image);
     if (*imageSize > 0xFFFFFFFFu) return Fail("the program image is larger than 4 GiB");
@@ -240,6 +243,11 @@ class Build {
           packing.Abort();
           return Fail("cannot pack item " + std::string(ItemNames[i]) + ": " +
                       std::string(PackErrorText(slot.error)));
+        }
+        const auto header = ReadPackedHeader({slot.buffer, static_cast<std::size_t>(slot.packed)});
+        if (!header || header->unpackedSize64 != slot.size) {
+          packing.Abort();
+          return Fail("item " + std::string(ItemNames[i]) + " changed while it was packed");
         }
         position += static_cast<std::uint64_t>(slot.packed);
         if (position + kTrailerSize > 0xFFFFFFFFu) {

@@ -35,8 +35,8 @@ struct PatchBuildResult {
 /// Builds the patch file `options.output`: a copy of the image, then the 17 items of
 /// `options.itemsDir` packed (in parallel, written in payload order), then the trailer
 /// with PayloadOffset = the image size, Std1Size, the packed and unpacked sizes and the
-/// checksum. A missing or empty item is an error naming it. On failure nothing is left
-/// at the output path.
+/// checksum. A missing or empty item is an error naming it, and so is an output path that
+/// names the image itself. On failure nothing is left at the output path.
 PatchBuildResult BuildPatchFile(const PatchBuildOptions& options);
 
 /// The size Base\std1 has after the update: the corrections of `korstd` (records of a

@@ -20,6 +20,10 @@ class File;
 class MappedRegion;
 }  // namespace qor::platform
 
+namespace qor::baselib {
+class TSFile;
+}  // namespace qor::baselib
+
 namespace qor::peinfo {
 
 /// Signature kinds found by `GetSignature`.
@@ -186,6 +190,12 @@ class TPE_Class {
   /// The first export, in the current order, whose name without one leading '@' begins
   /// with the first `length` bytes of `name` (0 = all of it); null when none.
   S_Exp* FindNameInExpList(std::string_view name, int length = 0);
+
+  /// Write the reports to an open `file`, one line per WriteCR (the file's own error
+  /// handling applies: it shows or throws as its owner chose).
+  void DataDirToFile(baselib::TSFile& file) const;
+  void SectionsToFile(baselib::TSFile& file) const;
+  void ExportTblToFile(baselib::TSFile& file) const;
 
   /// The lines of the three reports (1251 text, without line ends).
   std::vector<std::string> DataDirLines() const;

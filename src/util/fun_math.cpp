@@ -2,7 +2,6 @@
 #include "util/fun_math.hpp"
 
 #include <array>
-#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -26,8 +25,6 @@ namespace {
 constexpr double kSmallProduct = 0.00499999;
 // Largest change of a price times its factor that price rounding tolerates.
 constexpr double kCenTolerance = 0.01;
-// More decimals than any double has: formatting beyond this only adds zeros.
-constexpr int kMaxFormatDecimals = 1100;
 
 // x · 10^e for an integer e, in at most two steps so that an exponent beyond the double
 // range does not turn a representable result into infinity or NaN. Negative exponents
@@ -132,20 +129,6 @@ int SpecRoundCen(double& x, std::uint32_t options, double k) {
 int DefRoundCen(double& x, std::uint32_t options, double k) {
   const int n = SpecRoundCen(x, options, k);
   return n < 2 ? 2 : n;
-}
-
-std::string FormatFixedComma(double x, int decimals) {
-  if (x == 0) x = 0.0;  // drops the sign of a negative zero
-  const int precision =
-      decimals < 0 ? 0 : (decimals > kMaxFormatDecimals ? kMaxFormatDecimals : decimals);
-  std::string out(static_cast<std::size_t>(precision) + 330, '\0');
-  const auto res =
-      std::to_chars(out.data(), out.data() + out.size(), x, std::chars_format::fixed, precision);
-  out.resize(res.ec == std::errc() ? static_cast<std::size_t>(res.ptr - out.data()) : 0);
-  for (char& ch : out) {
-    if (ch == '.') ch = ',';
-  }
-  return out;
 }
 
 }  // namespace qor::util

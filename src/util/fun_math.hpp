@@ -52,9 +52,12 @@ int SpecRoundCen(double& x, std::uint32_t options, double k);
 /// `SpecRoundCen`, but a result below 2 is returned as 2.
 int DefRoundCen(double& x, std::uint32_t options, double k);
 
-/// `x` as fixed-point text with `decimals` decimals (0 and below: none) and the comma as
-/// decimal separator, from the exact binary value ("12,5000", "-7", "0,05"). A negative
-/// zero is written without its sign.
+/// `x` as fixed-point text with `decimals` decimals (0 and below: none, at most 400) and
+/// the comma as decimal separator ("12,5000", "-7", "0,05"). The value is first taken to
+/// 15 significant decimal digits, the precision a double carries, and then rounded half up
+/// to the decimals; digits beyond the 15th are written as zeros, so 0.1 with 20 decimals
+/// is "0,10000000000000000000", not the binary value's tail. A result of zero is written
+/// without a sign. Infinity and NaN are written "inf", "-inf", "nan".
 std::string FormatFixedComma(double x, int decimals);
 
 }  // namespace qor::util

@@ -137,6 +137,13 @@ TEST_F(PatchFileTest, MissingItemIsNamedAndNothingIsLeft) {
   EXPECT_FALSE(Exists(dir_ / "patch.exe"));
 }
 
+TEST_F(PatchFileTest, OutputOverTheImageIsRefused) {
+  PatchBuildOptions options = Options("patch.img");
+  const PatchBuildResult built = BuildPatchFile(options);
+  EXPECT_FALSE(built.ok);
+  EXPECT_EQ(ReadFile(dir_ / "patch.img"), image_);
+}
+
 TEST_F(PatchFileTest, EmptyItemIsRefused) {
   WriteFile(dir_ / "items/a2", {});
   const PatchBuildResult built = BuildPatchFile(Options("patch.exe"));

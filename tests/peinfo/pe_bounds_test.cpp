@@ -19,10 +19,10 @@ namespace qor::peinfo {
 namespace {
 
 using testing::FileImage;
-using testing::ImageSpec;
+using testing::ImageLayout;
 using testing::MemoryImage;
 using testing::Put32;
-using testing::SampleSpec;
+using testing::SampleLayout;
 
 // Everything the inspector can be asked once an image is loaded.
 void Exercise(TPE_Class& pe) {
@@ -58,7 +58,7 @@ std::vector<std::uint8_t> Cut(const std::vector<std::uint8_t>& image, std::size_
 }
 
 TEST(PeBounds, EveryTruncationOfTheSample) {
-  const std::vector<std::uint8_t> image = MemoryImage(SampleSpec());
+  const std::vector<std::uint8_t> image = MemoryImage(SampleLayout());
   std::size_t lastExps = 0;
   // Every length through the headers and the export table, a sample of the rest.
   const auto nextCut = [](std::size_t n) {
@@ -80,7 +80,7 @@ TEST(PeBounds, EveryTruncationOfTheSample) {
 }
 
 TEST(PeBounds, RandomDamageToHeadersAndTables) {
-  const std::vector<std::uint8_t> image = MemoryImage(SampleSpec());
+  const std::vector<std::uint8_t> image = MemoryImage(SampleLayout());
   std::uint32_t seed = 12345;
   const auto next = [&seed] {
     seed = seed * 1103515245u + 12345u;
@@ -107,7 +107,7 @@ TEST(PeBounds, RandomDamageToHeadersAndTables) {
 }
 
 TEST(PeBounds, NewHeaderOffsetPastTheEnd) {
-  std::vector<std::uint8_t> image = MemoryImage(SampleSpec());
+  std::vector<std::uint8_t> image = MemoryImage(SampleLayout());
   for (std::uint32_t lfanew :
        {0xFFFFFFFCu, 0x80000000u, static_cast<std::uint32_t>(image.size())}) {
     Put32(image, 60, lfanew);
@@ -135,9 +135,9 @@ TEST(PeBounds, ImageShorterThanTheDosHeader) {
 }
 
 TEST(PeBounds, HugeDirectoryCountStopsAtTheImageEnd) {
-  ImageSpec spec = SampleSpec();
-  spec.numberOfRvaAndSizes = 0xFFFFFFFF;
-  const std::vector<std::uint8_t> image = MemoryImage(spec);
+  ImageLayout layout = SampleLayout();
+  layout.numberOfRvaAndSizes = 0xFFFFFFFF;
+  const std::vector<std::uint8_t> image = MemoryImage(layout);
   TPE_Class pe;
   pe.SFUPE(image.data(), image.size());
   EXPECT_EQ(static_cast<std::size_t>(pe.CountDirs()), (image.size() - (0x80 + 120)) / 8);
@@ -146,7 +146,7 @@ TEST(PeBounds, HugeDirectoryCountStopsAtTheImageEnd) {
 }
 
 TEST(PeBounds, HugeNameCountGivesThePartialList) {
-  std::vector<std::uint8_t> image = MemoryImage(SampleSpec());
+  std::vector<std::uint8_t> image = MemoryImage(SampleLayout());
   Put32(image, 0x2000 + 24, 0xFFFFFFFF);  // NumberOfNames
   TPE_Class pe;
   pe.SFUPE(image.data(), image.size());
@@ -157,7 +157,7 @@ TEST(PeBounds, HugeNameCountGivesThePartialList) {
 
 TEST(PeBounds, TablesOutsideTheImageGiveNoExports) {
   for (std::size_t field : {28u, 32u, 36u}) {  // functions, names, ordinals
-    std::vector<std::uint8_t> image = MemoryImage(SampleSpec());
+    std::vector<std::uint8_t> image = MemoryImage(SampleLayout());
     Put32(image, 0x2000 + field, 0xFFFFFF00);
     TPE_Class pe;
     pe.SFUPE(image.data(), image.size());
@@ -167,7 +167,7 @@ TEST(PeBounds, TablesOutsideTheImageGiveNoExports) {
 }
 
 TEST(PeBounds, NameWithoutTerminatorAtTheEnd) {
-  const std::vector<std::uint8_t> full = MemoryImage(SampleSpec());
+  const std::vector<std::uint8_t> full = MemoryImage(SampleLayout());
   const char kName[] = "Zdata";
   const auto it = std::search(full.begin(), full.end(), kName, kName + 5);
   ASSERT_NE(it, full.end());
@@ -181,7 +181,7 @@ TEST(PeBounds, NameWithoutTerminatorAtTheEnd) {
 }
 
 TEST(PeBounds, SectionTableCutInsideAHeader) {
-  const std::vector<std::uint8_t> full = MemoryImage(SampleSpec());
+  const std::vector<std::uint8_t> full = MemoryImage(SampleLayout());
   const std::vector<std::uint8_t> image = Cut(full, 0x80 + 248 + 2 * 40 + 20);
   TPE_Class pe;
   pe.SFUPE(image.data(), image.size());
@@ -192,11 +192,11 @@ TEST(PeBounds, SectionTableCutInsideAHeader) {
 
 TEST(PeBounds, FunctionBodiesCutOffInAFile) {
   // .rdata's raw data before .text's, and the file ends 0x20 bytes into .text.
-  ImageSpec spec = SampleSpec();
-  spec.sections[1].rawPointer = 0x400;
-  spec.sections[0].rawPointer = 0x600;
-  spec.fileSize = 0x620;
-  const std::vector<std::uint8_t> file = FileImage(spec);
+  ImageLayout layout = SampleLayout();
+  layout.sections[1].rawPointer = 0x400;
+  layout.sections[0].rawPointer = 0x600;
+  layout.fileSize = 0x620;
+  const std::vector<std::uint8_t> file = FileImage(layout);
   platform::FakeDrives drives(std::vector<platform::FakeDriveOptions>{{'C', {}}});
   platform::ScopedEnv scoped(drives.env());
   std::ofstream(drives.HostRoot('C') + "/cut.dll", std::ios::binary)

@@ -18,9 +18,9 @@ namespace {
 
 using testing::BlockStamp;
 using testing::FileImage;
-using testing::ImageSpec;
+using testing::ImageLayout;
 using testing::MemoryImage;
-using testing::SampleSpec;
+using testing::SampleLayout;
 
 std::vector<std::string> Names(TPE_Class& pe) {
   std::vector<std::string> names;
@@ -49,11 +49,11 @@ TEST(PeSignature, KindsTable) {
       {"e_lfanew past the end", {'M', 'Z'}, 0x40, {'P', 'E', 0, 0}, 0x7FFFFFF0, kSigDos},
   };
   for (const auto& c : cases) {
-    ImageSpec spec;
-    spec.dosMagic = c.magic;
-    spec.dosWord24 = c.word24;
-    spec.signature = c.signature;
-    std::vector<std::uint8_t> image = MemoryImage(spec);
+    ImageLayout layout;
+    layout.dosMagic = c.magic;
+    layout.dosWord24 = c.word24;
+    layout.signature = c.signature;
+    std::vector<std::uint8_t> image = MemoryImage(layout);
     testing::Put32(image, 60, c.lfanew);
     TPE_Class pe;
     pe.SFUPE(image.data(), image.size());
@@ -66,12 +66,12 @@ class SampleTest : public ::testing::TestWithParam<bool> {
  protected:
   // Loads the sample in memory mode (param false) or through a file (param true).
   void SetUp() override {
-    const ImageSpec spec = SampleSpec();
+    const ImageLayout layout = SampleLayout();
     if (GetParam()) {
       drives_ = std::make_unique<platform::FakeDrives>(
           std::vector<platform::FakeDriveOptions>{{'C', {}}});
       scoped_ = std::make_unique<platform::ScopedEnv>(drives_->env());
-      const std::vector<std::uint8_t> file = FileImage(spec);
+      const std::vector<std::uint8_t> file = FileImage(layout);
       std::ofstream(drives_->HostRoot('C') + "/sample.dll", std::ios::binary)
           .write(reinterpret_cast<const char*>(file.data()),
                  static_cast<std::streamsize>(file.size()));
@@ -79,7 +79,7 @@ class SampleTest : public ::testing::TestWithParam<bool> {
       ASSERT_NE(pe_.GBase(), nullptr);
       EXPECT_EQ(pe_.GImageSize(), file.size());
     } else {
-      image_ = MemoryImage(spec);
+      image_ = MemoryImage(layout);
       pe_.SFUPE(image_.data(), image_.size());
     }
   }
@@ -243,7 +243,7 @@ INSTANTIATE_TEST_SUITE_P(MemoryAndFile, SampleTest, ::testing::Values(false, tru
                          [](const auto& info) { return info.param ? "File" : "Memory"; });
 
 TEST(PeLifecycle, ReloadAndInitEmptyTheLists) {
-  std::vector<std::uint8_t> image = MemoryImage(SampleSpec());
+  std::vector<std::uint8_t> image = MemoryImage(SampleLayout());
   TPE_Class pe;
   EXPECT_EQ(pe.GetSignature(), nullptr);  // no image yet
   EXPECT_EQ(pe.FindSect(0), nullptr);
@@ -262,9 +262,9 @@ TEST(PeLifecycle, ReloadAndInitEmptyTheLists) {
 }
 
 TEST(PeLifecycle, SortWithoutExecutableSectionOnlySorts) {
-  ImageSpec spec = SampleSpec();
-  spec.sections[0].characteristics = 0x20000020;  // execute without read
-  std::vector<std::uint8_t> image = MemoryImage(spec);
+  ImageLayout layout = SampleLayout();
+  layout.sections[0].characteristics = 0x20000020;  // execute without read
+  std::vector<std::uint8_t> image = MemoryImage(layout);
   TPE_Class pe;
   pe.SFUPE(image.data(), image.size());
   EXPECT_EQ(pe.FindEXECSect(), nullptr);

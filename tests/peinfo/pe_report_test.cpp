@@ -2,13 +2,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "baselib/tsfile.hpp"
 #include "peinfo/pe_class.hpp"
 #include "peinfo/pe_image.hpp"
 #include "peinfo/sample_image.hpp"
 #include "platform/cp1251.hpp"
+#include "platform/env.hpp"
+#include "platform/fake_drives.hpp"
 
 namespace qor::peinfo {
 namespace {
@@ -33,7 +38,7 @@ std::string BetaStamp() {
 class ReportTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    image_ = testing::MemoryImage(testing::SampleSpec());
+    image_ = testing::MemoryImage(testing::SampleLayout());
     pe_.SFUPE(image_.data(), image_.size());
   }
   std::vector<std::uint8_t> image_;
@@ -98,15 +103,15 @@ TEST_F(ReportTest, ExportsSorted) {
 
 TEST_F(ReportTest, ExportNameColumnFollowsTheLongestShortName) {
   // Only names without '@' and '$' longer than the title: the column grows with them.
-  testing::ImageSpec spec = testing::SampleSpec();
-  testing::ExportSpec exports;
+  testing::ImageLayout layout = testing::SampleLayout();
+  testing::ExportTable exports;
   exports.dllName = "wide.dll";
   exports.functions = {0x1000, 0x1010};
   exports.names = {{"AVeryLongExportedName", 0}, {"@x$y$z", 1}};
-  spec.sections[1].data = testing::ExportBlock(exports, 0x2000);
-  spec.sections[1].data.resize(0x200, 0);
-  spec.dirs[0].second = 0x80;
-  std::vector<std::uint8_t> image = testing::MemoryImage(spec);
+  layout.sections[1].data = testing::ExportBlock(exports, 0x2000);
+  layout.sections[1].data.resize(0x200, 0);
+  layout.dirs[0].second = 0x80;
+  std::vector<std::uint8_t> image = testing::MemoryImage(layout);
   TPE_Class pe;
   pe.SFUPE(image.data(), image.size());
   const std::vector<std::string> lines = Utf8(pe.ExportTblLines());
@@ -117,19 +122,42 @@ TEST_F(ReportTest, ExportNameColumnFollowsTheLongestShortName) {
 }
 
 TEST_F(ReportTest, NarrowNameColumnCutsTheTitle) {
-  testing::ImageSpec spec = testing::SampleSpec();
-  testing::ExportSpec exports;
+  testing::ImageLayout layout = testing::SampleLayout();
+  testing::ExportTable exports;
   exports.functions = {0x1000};
   exports.names = {{"@f$q", 0}};
-  spec.sections[1].data = testing::ExportBlock(exports, 0x2000);
-  spec.sections[1].data.resize(0x200, 0);
-  std::vector<std::uint8_t> image = testing::MemoryImage(spec);
+  layout.sections[1].data = testing::ExportBlock(exports, 0x2000);
+  layout.sections[1].data.resize(0x200, 0);
+  std::vector<std::uint8_t> image = testing::MemoryImage(layout);
   TPE_Class pe;
   pe.SFUPE(image.data(), image.size());
   const std::vector<std::string> lines = Utf8(pe.ExportTblLines());
   ASSERT_EQ(lines.size(), 6u);
   EXPECT_EQ(lines[3], "Имя|  FRVA  |  ERVA  | Длина  |   КС   |");  // W = 1: 3 columns
   EXPECT_EQ(lines[4], "f  |00001000|00001000|       0|00000000|");
+}
+
+TEST_F(ReportTest, FileHoldsTheLinesEndingInCrLf) {
+  platform::FakeDrives drives(std::vector<platform::FakeDriveOptions>{{'C', {}}});
+  platform::ScopedEnv scoped(drives.env());
+  pe_.SortExpList();
+  {
+    baselib::TSFile file;
+    file.SIsThrow(true);
+    ASSERT_TRUE(file.Open("C:\\report.txt", baselib::efmRewrite));
+    pe_.DataDirToFile(file);
+    pe_.SectionsToFile(file);
+    pe_.ExportTblToFile(file);
+    file.Close();
+  }
+  std::string expected;
+  for (const auto& lines : {pe_.DataDirLines(), pe_.SectionsLines(), pe_.ExportTblLines()}) {
+    for (const std::string& line : lines) expected += line + "\r\n";
+  }
+  std::ifstream in(drives.HostRoot('C') + "/report.txt", std::ios::binary);
+  const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(written, expected);
+  EXPECT_NE(written.find("Вирт.адрес"_cp.str()), std::string::npos);  // 1251 bytes, not UTF-8
 }
 
 TEST(Report, EmptyInspectorGivesFramesOnly) {

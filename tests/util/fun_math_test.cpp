@@ -181,18 +181,49 @@ TEST(SpecRoundCen, CountsTheDecimalsTheValueShows) {
 
 TEST(SpecRoundCen, FactorZeroKeepsTheValue) {
   double x = 2.345;
-  EXPECT_EQ(SpecRoundCen(x, 0, 0.0), 2);  // x stays; its text at 2 decimals is "2,34"
+  EXPECT_EQ(SpecRoundCen(x, 0, 0.0), 2);  // x stays; its text at 2 decimals is "2,35"
   EXPECT_EQ(x, 2.345);
 }
 
-TEST(FormatFixedComma, WritesTheCommaAndExactDigits) {
-  EXPECT_EQ(FormatFixedComma(12.5, 4), "12,5000");
-  EXPECT_EQ(FormatFixedComma(7.0, 0), "7");
-  EXPECT_EQ(FormatFixedComma(-7.25, 1), "-7,2");  // exact binary half: to even
-  EXPECT_EQ(FormatFixedComma(-0.0, 2), "0,00");
-  EXPECT_EQ(FormatFixedComma(0.05, 2), "0,05");
-  EXPECT_EQ(FormatFixedComma(1.5, -3), "2");
-  EXPECT_EQ(FormatFixedComma(1e21, 1), "1000000000000000000000,0");
+TEST(FormatFixedComma, FifteenSignificantDigitsThenZeros) {
+  struct Case {
+    double x;
+    int decimals;
+    const char* text;
+  };
+  const Case cases[] = {
+      {12.5, 4, "12,5000"},
+      {7.0, 0, "7"},
+      {-7.25, 1, "-7,3"},  // half up on the decimal digits
+      {-0.0, 2, "0,00"},
+      {-0.004, 2, "0,00"},  // rounds to zero: no sign
+      {-0.005, 2, "-0,01"},
+      {0.05, 2, "0,05"},
+      {2.345, 2, "2,35"},  // binary 2.34499999999999997...: 15 digits give 2.345
+      {9.995, 2, "10,00"},
+      {999.9996, 3, "1000,000"},
+      {1.5, -3, "2"},
+      {0.1, 20, "0,10000000000000000000"},  // not the binary tail 0,10000000000000000555
+      {123456789.1, 9, "123456789,100000000"},
+      {1e21, 1, "1000000000000000000000,0"},
+      {1.5e-7, 9, "0,000000150"},
+      {4e-10, 9, "0,000000000"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FormatFixedComma(c.x, c.decimals), c.text) << c.x << " " << c.decimals;
+  }
+  EXPECT_EQ(FormatFixedComma(std::nan(""), 2), "nan");
+  EXPECT_EQ(FormatFixedComma(-kInf, 2), "-inf");
+  EXPECT_EQ(FormatFixedComma(1.0, 100000).size(), 402u);  // decimals capped at 400
+}
+
+TEST(SpecRoundCen, CountIgnoresTheBinaryTailOfManyDecimals) {
+  // k = 1e16 asks for 20 decimals; 1.1 shows one of them.
+  double x = 1.1;
+  EXPECT_EQ(SpecRoundCen(x, 0, 1e16), 1);
+  EXPECT_EQ(x, 1.1);
+  x = 1.1;
+  EXPECT_EQ(SpecRound(false, x, 1e16, 2, 0), 20);
 }
 
 TEST(Settings, StartValues) {
