@@ -4,6 +4,7 @@
 
 #include <exception>
 
+#include "patch/journaled_changes.hpp"
 #include "platform/ui/frontend.hpp"
 
 namespace qor::patch {
@@ -73,7 +74,13 @@ void Tfpatch210::RunSteps() {
   }
   // The folder that holds CFG: drop "CFG\".
   RootDir = CfgDir.substr(0, CfgDir.size() >= 4 ? CfgDir.size() - 4 : 0);
-  if (CheckInstallation() || CheckPayload()) {
+  if (CheckInstallation()) {
+    SetOutcome(RunOutcome::kStopped);
+    return;
+  }
+  // An update that an earlier run left unfinished is undone before anything else.
+  RecoverInterruptedUpdate(RootDir);
+  if (CheckPayload()) {
     SetOutcome(RunOutcome::kStopped);
     return;
   }
@@ -85,6 +92,13 @@ void Tfpatch210::RunSteps() {
 }
 
 void Tfpatch210::FormDestroy() {
+  // Shown after the error of the failed update, which the entry point has displayed.
+  if (undone_ == Undone::kRestored) Say(kMsgRolledBack);
+  if (undone_ == Undone::kPending) {
+    if (!undoError_.empty()) Say(undoError_);
+    Say(kMsgRollbackPending);
+  }
+  undone_ = Undone::kNotNeeded;
   // The record file on "dop.qor" is closed before its folder is removed.
   std::exception_ptr pending;
   try {

@@ -18,6 +18,8 @@
 
 namespace qor::patch {
 
+class JournaledChanges;
+
 /// Number of payload items.
 inline constexpr std::size_t kItems = archive::kItemCount;
 
@@ -79,8 +81,9 @@ class Tfpatch210 : public platform::ui::Form {
   /// error of the file layers leaves this call as an exception, without the terminate
   /// request.
   void FormShow() override;
-  /// Destroy event: releases DopFile and, when TempCreated is set, removes the temporary
-  /// folder. An error while releasing DopFile is raised after the folder is removed.
+  /// Destroy event: after an update that failed, tells whether its changes were undone;
+  /// releases DopFile and, when TempCreated is set, removes the temporary folder. An error
+  /// while releasing DopFile is raised after the folder is removed.
   void FormDestroy() override;
 
   // --- installation ---
@@ -116,7 +119,9 @@ class Tfpatch210 : public platform::ui::Form {
 
   // --- update ---
   /// Applies the update to the installation under RootDir from the items in ItemPath,
-  /// unless Base\std1 already has Std1Size bytes. Failures propagate as exceptions.
+  /// unless Base\std1 already has Std1Size bytes. All or nothing: each change is recorded
+  /// in the installation's journal first, and a failure undoes the changes made (the
+  /// destroy event then says so) before it propagates as an exception.
   void ApplyUpdate();
   /// ClearRecordFlags on the adm files of the LSS and LDC folders and, `withLpd`, of the
   /// LPD folders, Russian before Ukrainian.
@@ -138,8 +143,11 @@ class Tfpatch210 : public platform::ui::Form {
   /// The patch file this form reads.
   const std::string& PatchFile() const { return patchFile_; }
   /// Routes every change of the installation through `changes` (which must outlive the
-  /// run); the plain object is used otherwise.
-  void SetInstallChanges(InstallChanges& changes) { changes_ = &changes; }
+  /// run) instead of the journal; the changes are then not undone on failure.
+  void SetInstallChanges(InstallChanges& changes) {
+    changes_ = &changes;
+    journaled_ = false;
+  }
 
   // --- state ---
   TProgressBar Progress;       ///< the only control
@@ -157,6 +165,8 @@ class Tfpatch210 : public platform::ui::Form {
 
  private:
   void RunSteps();
+  void ApplySteps(const std::string& std1);
+  void RollBack(JournaledChanges& journal);
   void SetOutcome(RunOutcome outcome);
   void Say(std::string_view text);
   bool ItemUnpacked(std::size_t item) const;
@@ -166,6 +176,12 @@ class Tfpatch210 : public platform::ui::Form {
   RunOutcome outcome_ = RunOutcome::kNotRun;
   RunOutcome* outcomeSink_;
   InstallChanges* changes_;
+  bool journaled_ = true;
+  // After a failed update: whether its changes were undone, and the error that stopped
+  // the undoing.
+  enum class Undone { kNotNeeded, kRestored, kPending };
+  Undone undone_ = Undone::kNotNeeded;
+  std::string undoError_;
 };
 
 /// The main form of the running program, null when there is none.
@@ -173,8 +189,9 @@ extern Tfpatch210* fpatch210;
 
 /// Writes every correction record of `corrections` (a 32-bit target offset and the bytes
 /// to write there) into plain file `target`, possibly past its end, then appends the whole
-/// of `appendix`. Each write is announced to `changes` first. Errors of the files are
-/// reported by their layers and end the run.
+/// of `appendix`. The corrections are announced to `changes` together before the first is
+/// written, the appendix before it is appended. Errors of the files are reported by their
+/// layers and end the run.
 void MergeStd1(std::string_view target, std::string_view corrections, std::string_view appendix,
                InstallChanges& changes = PlainInstallChanges());
 

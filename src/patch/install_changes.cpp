@@ -11,6 +11,10 @@ void InstallChanges::ReplaceFile(std::string_view source, std::string_view targe
 
 void InstallChanges::BeforeWrite(std::string_view, std::uint64_t, std::uint64_t) {}
 
+void InstallChanges::BeforeWrites(std::string_view target, std::span<const WriteRange> ranges) {
+  for (const WriteRange& range : ranges) BeforeWrite(target, range.offset, range.length);
+}
+
 void InstallChanges::BeforeEdit(std::string_view) {}
 
 InstallChanges& PlainInstallChanges() {

@@ -2,9 +2,16 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace qor::patch {
+
+/// A byte range of a plain file.
+struct WriteRange {
+  std::uint64_t offset = 0;
+  std::uint64_t length = 0;
+};
 
 /// Every change the update steps make to the installation passes through an object of
 /// this class: whole files are replaced by ReplaceFile, and a file changed in place is
@@ -23,6 +30,10 @@ class InstallChanges {
   /// Announces that `length` bytes of plain file `target` starting at `offset` are about
   /// to be written; the range may reach past the file's current end.
   virtual void BeforeWrite(std::string_view target, std::uint64_t offset, std::uint64_t length);
+
+  /// Announces several byte ranges of plain file `target`, all written after this call
+  /// returns, in any order. The plain object calls BeforeWrite for each range in turn.
+  virtual void BeforeWrites(std::string_view target, std::span<const WriteRange> ranges);
 
   /// Announces that record file `target` is about to be changed in place.
   virtual void BeforeEdit(std::string_view target);

@@ -1,5 +1,6 @@
 // MergeStd1: the corrections of "korstd" written into Base\std1 and "appstd" appended to it.
 #include <string>
+#include <vector>
 
 #include "baselib/bsrec.hpp"
 #include "baselib/mi_file.hpp"
@@ -45,6 +46,10 @@ void MergeStd1(std::string_view target, std::string_view corrections, std::strin
   // The target is a plain byte file here; its record structure is not looked at.
   baselib::TSFile std1;
   if (!std1.Open(target, baselib::efmReadWrite)) Fail(target, kMsgOpenError);
+  // Every correction is announced before the first is written (the records point into the
+  // mapped view, which stays until the file is closed).
+  std::vector<WriteRange> ranges;
+  std::vector<const std::uint8_t*> data;
   const std::uint8_t* record = nullptr;
   while (korstd.Read(record)) {
     const baselib::S_CIRec correction(record);
@@ -54,9 +59,13 @@ void MergeStd1(std::string_view target, std::string_view corrections, std::strin
     const std::uint32_t offset = static_cast<std::uint32_t>(body[0]) |
                                  (std::uint32_t{body[1]} << 8) | (std::uint32_t{body[2]} << 16) |
                                  (std::uint32_t{body[3]} << 24);
-    const std::uint32_t count = length - kOffsetSize;
-    changes.BeforeWrite(target, offset, count);
-    WriteAt(std1, offset, body + kOffsetSize, count);
+    ranges.push_back({offset, static_cast<std::uint32_t>(length - kOffsetSize)});
+    data.push_back(body + kOffsetSize);
+  }
+  changes.BeforeWrites(target, ranges);
+  for (std::size_t i = 0; i < ranges.size(); ++i) {
+    WriteAt(std1, static_cast<std::uint32_t>(ranges[i].offset), data[i],
+            static_cast<std::uint32_t>(ranges[i].length));
   }
   korstd.Close(true);
 

@@ -8,6 +8,7 @@
 #include "config/cfg.hpp"
 #include "messages/exept.hpp"
 #include "patch/expatch210_1.hpp"
+#include "patch/journaled_changes.hpp"
 #include "recfile/dsfile.hpp"
 #include "recfile/dutilfile.hpp"
 #include "recfile/dwfile.hpp"
@@ -53,7 +54,37 @@ void Tfpatch210::ApplyUpdate() {
     file.Close();
   }
   if (size == Std1Size) return;  // this patch has already been applied
+  if (!journaled_) {
+    ApplySteps(std1);
+    return;
+  }
+  JournaledChanges journal(RootDir);
+  changes_ = &journal;
+  try {
+    ApplySteps(std1);
+    journal.Commit();
+  } catch (...) {
+    changes_ = &PlainInstallChanges();
+    RollBack(journal);
+    throw;
+  }
+  changes_ = &PlainInstallChanges();
+}
 
+void Tfpatch210::RollBack(JournaledChanges& journal) {
+  try {
+    journal.Rollback();
+    undone_ = Undone::kRestored;
+  } catch (const std::exception& error) {
+    undone_ = Undone::kPending;
+    undoError_ = error.what();
+  } catch (...) {
+    undone_ = Undone::kPending;
+    undoError_.clear();
+  }
+}
+
+void Tfpatch210::ApplySteps(const std::string& std1) {
   auto replace = [this](std::size_t item, std::string_view destination) {
     changes_->ReplaceFile(ItemPath[item], RootDir + std::string(destination));
   };

@@ -160,6 +160,14 @@ class Env {
   /// Removes an empty folder (145 when not empty). A symbolic link is removed as a link.
   virtual bool RemoveDirectory(std::string_view path) = 0;
 
+  /// Forces the folder's own entries (names created, renamed or deleted in it) to the
+  /// storage device, so that a rename is durable once this returns. True where the system
+  /// keeps folder entries durable by itself (Windows); false with the last error otherwise.
+  virtual bool FlushFolder(std::string_view path) {
+    (void)path;
+    return true;
+  }
+
   /// Attribute bits of a file or folder, or kInvalidAttributes (with the last error).
   /// A symbolic link reports the attributes of the link itself, never of its target.
   virtual std::uint32_t GetAttributes(std::string_view path) = 0;
@@ -175,8 +183,7 @@ class Env {
 
   /// Maps an open file. Read-only: `size` 0 maps the whole file; an empty file fails.
   /// Writable: the file is first set to exactly `size` bytes. Null on failure.
-  virtual std::unique_ptr<MappedRegion> MapFile(File& file, bool writable,
-                                                std::uint64_t size) = 0;
+  virtual std::unique_ptr<MappedRegion> MapFile(File& file, bool writable, std::uint64_t size) = 0;
 
   /// Maps `size` bytes of zeroed anonymous memory. Null on failure (8).
   virtual std::unique_ptr<MappedRegion> MapAnonymous(std::size_t size) = 0;

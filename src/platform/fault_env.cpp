@@ -144,6 +144,10 @@ bool FaultEnv::RemoveDirectory(std::string_view path) {
   return !Enter(kOpRemoveDir) && inner_.RemoveDirectory(path);
 }
 
+bool FaultEnv::FlushFolder(std::string_view path) {
+  return !Enter(kOpFlush) && inner_.FlushFolder(path);
+}
+
 std::uint32_t FaultEnv::GetAttributes(std::string_view path) {
   return Enter(kOpGetAttributes) ? kInvalidAttributes : inner_.GetAttributes(path);
 }

@@ -22,7 +22,7 @@ enum Op : std::uint32_t {
   kOpSeek = 1u << 4,            ///< File::Seek
   kOpGetSize = 1u << 5,         ///< File::GetSize
   kOpSetEnd = 1u << 6,          ///< File::SetEnd
-  kOpFlush = 1u << 7,           ///< File::Flush
+  kOpFlush = 1u << 7,           ///< File::Flush, Env::FlushFolder
   kOpDelete = 1u << 8,          ///< DeleteFile
   kOpCopy = 1u << 9,            ///< CopyFile
   kOpMove = 1u << 10,           ///< MoveFile
@@ -91,6 +91,8 @@ class FaultEnv : public Env {
   bool MoveFile(std::string_view from, std::string_view to, bool replaceExisting) override;
   bool CreateDirectory(std::string_view path) override;
   bool RemoveDirectory(std::string_view path) override;
+  /// Counted as kOpFlush.
+  bool FlushFolder(std::string_view path) override;
   std::uint32_t GetAttributes(std::string_view path) override;
   bool SetAttributes(std::string_view path, std::uint32_t attributes) override;
   std::unique_ptr<DirSearch> FindFirst(std::string_view pattern, FindData* first) override;

@@ -254,6 +254,20 @@ bool PosixEnv::RemoveDirectory(std::string_view path) {
   return true;
 }
 
+bool PosixEnv::FlushFolder(std::string_view path) {
+  ResolvedPath resolved;
+  if (!ResolveExisting(drives_, path, &resolved)) return false;
+  UniqueFd fd(::open(resolved.host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd) {
+    SetErrorFromErrno(errno);
+    return false;
+  }
+  if (::fsync(fd.Get()) == 0) return true;
+  if (errno == EINVAL || errno == EROFS) return true;  // nothing to flush (not a disk folder)
+  SetErrorFromErrno(errno);
+  return false;
+}
+
 std::uint32_t PosixEnv::GetAttributes(std::string_view path) {
   ResolvedPath resolved;
   if (!ResolveExisting(drives_, path, &resolved)) return kInvalidAttributes;

@@ -137,6 +137,7 @@ class PosixEnv final : public Env {
   bool MoveFile(std::string_view from, std::string_view to, bool replaceExisting) override;
   bool CreateDirectory(std::string_view path) override;
   bool RemoveDirectory(std::string_view path) override;
+  bool FlushFolder(std::string_view path) override;
   std::uint32_t GetAttributes(std::string_view path) override;
   bool SetAttributes(std::string_view path, std::uint32_t attributes) override;
   std::unique_ptr<DirSearch> FindFirst(std::string_view pattern, FindData* first) override;

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "archive/payload.hpp"
+#include "patch/journaled_changes.hpp"
 #include "patch/patch_texts.hpp"
 #include "patch_fixture.hpp"
 #include "platform/cp1251.hpp"
@@ -139,15 +140,18 @@ TEST_F(PatchTest, MergeStd1RaisesWhenAWriteFails) {
 TEST_F(PatchTest, AMissingDestinationFolderEndsTheRunWithTheCopyError) {
   Install();
   fs::remove_all(Host("Ukr/Frg_Std"));
+  const Tree before = ReadTree(Host(""));
   EXPECT_EQ(Run(), RunOutcome::kFailed);
-  EXPECT_TRUE(Messages().empty());
   ASSERT_EQ(Exceptions().size(), 1u);
   EXPECT_THAT(Exceptions()[0], HasSubstr("=>"));
   EXPECT_THAT(Exceptions()[0], HasSubstr(std::string("Ukr\\Frg_Std\\"
                                                      "ф320.std"_cp)));
-  // The steps before it stay done; the temporary folder is gone.
-  EXPECT_EQ(ReadHostFile(Host("Rus/Updt/Updt.016")), Item(0));
-  EXPECT_EQ(ReadHostFile(Host("Base/std1")).size(), Sample().trailer.Std1Size);
+  // The steps before it are undone, and the run says so after the error; the temporary
+  // folder is gone.
+  ASSERT_GE(ui_.Shown().size(), 2u);
+  EXPECT_EQ(ui_.Shown()[ui_.Shown().size() - 2].type, platform::ui::ShownItem::Type::kException);
+  EXPECT_EQ(Messages(), std::vector<std::string>{std::string(kMsgRolledBack)});
+  EXPECT_EQ(ReadTree(Host("")), before);
   EXPECT_FALSE(TempFolderExists('C'));
   EXPECT_FALSE(TempFolderExists('D'));
 }
