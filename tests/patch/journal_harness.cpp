@@ -33,8 +33,9 @@ Bytes FewCorrections(const Bytes& korstd, std::size_t keep) {
   Bytes out;
   for (std::size_t i = 0; i < records.size(); ++i) {
     if (i < keep || i + 1 == records.size()) {
-      out.insert(out.end(), korstd.begin() + static_cast<std::ptrdiff_t>(records[i].first),
-                 korstd.begin() + static_cast<std::ptrdiff_t>(records[i].first + records[i].second));
+      out.insert(
+          out.end(), korstd.begin() + static_cast<std::ptrdiff_t>(records[i].first),
+          korstd.begin() + static_cast<std::ptrdiff_t>(records[i].first + records[i].second));
     }
   }
   const Bytes eof = {0x00, 0x60, 0xFF, 0xFF};
@@ -47,7 +48,8 @@ void WriteSmallAdmFile(std::string_view path, sample::Random& random) {
   sample::LogicalFiles files;
   auto record = [&](std::uint8_t flag, std::size_t size) {
     sample::SampleRecord r;
-    for (std::size_t i = 0; i < size; ++i) r.data.push_back(static_cast<std::uint8_t>(random.Below(256)));
+    for (std::size_t i = 0; i < size; ++i)
+      r.data.push_back(static_cast<std::uint8_t>(random.Below(256)));
     if (size > 5) r.data[5] = static_cast<std::uint8_t>((r.data[5] & ~1u) | flag);
     return r;
   };
@@ -83,7 +85,8 @@ SampleFiles MakeCompactSample() {
     const std::string path = host + "/items/" + std::string(archive::ItemNames[item]);
     fs::resize_file(path, std::min<std::uintmax_t>(fs::file_size(path), 2048 + 97 * item));
   }
-  const std::string korstdHost = host + "/items/" + std::string(archive::ItemNames[archive::kKorstdItem]);
+  const std::string korstdHost =
+      host + "/items/" + std::string(archive::ItemNames[archive::kKorstdItem]);
   const Bytes korstd = FewCorrections(ReadHostFile(korstdHost), 3);
   WriteHostFile(korstdHost, korstd);
   const std::uint64_t oldSize = fs::file_size(host + "/install/Base/std1");
@@ -221,17 +224,28 @@ std::string TreeDiff(const Tree& actual, const Tree& expected) {
 
 const char* OpName(platform::Op op) {
   switch (op) {
-    case platform::kOpCreate: return "create";
-    case platform::kOpWrite: return "write";
-    case platform::kOpSetEnd: return "set end";
-    case platform::kOpDelete: return "delete";
-    case platform::kOpCopy: return "copy";
-    case platform::kOpMove: return "rename";
-    case platform::kOpCreateDir: return "create folder";
-    case platform::kOpRemoveDir: return "remove folder";
-    case platform::kOpSetAttributes: return "set attributes";
-    case platform::kOpMapWrite: return "writable map";
-    default: return "other";
+    case platform::kOpCreate:
+      return "create";
+    case platform::kOpWrite:
+      return "write";
+    case platform::kOpSetEnd:
+      return "set end";
+    case platform::kOpDelete:
+      return "delete";
+    case platform::kOpCopy:
+      return "copy";
+    case platform::kOpMove:
+      return "rename";
+    case platform::kOpCreateDir:
+      return "create folder";
+    case platform::kOpRemoveDir:
+      return "remove folder";
+    case platform::kOpSetAttributes:
+      return "set attributes";
+    case platform::kOpMapWrite:
+      return "writable map";
+    default:
+      return "other";
   }
 }
 

@@ -36,8 +36,8 @@ TEST_P(RollbackFaultTest, AFailureAtAnyChangingCallLeavesTheInstallationAsItWas)
 
   std::size_t rolledBack = 0, skippedRecords = 0, afterCommit = 0;
   for (std::size_t n = 1; n <= ops.size(); ++n) {
-    SCOPED_TRACE("changing call " + std::to_string(n) + " of " + std::to_string(ops.size()) +
-                 " (" + OpName(ops[n - 1]) + ")");
+    SCOPED_TRACE("changing call " + std::to_string(n) + " of " + std::to_string(ops.size()) + " (" +
+                 OpName(ops[n - 1]) + ")");
     Reset();
     const RunRecord failed = RunArmed([&](platform::FaultEnv& fault) {
       fault.FailNth(platform::kChangingOps, n, GetParam().error);
