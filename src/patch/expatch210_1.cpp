@@ -74,13 +74,10 @@ void Tfpatch210::RunSteps() {
   }
   // The folder that holds CFG: drop "CFG\".
   RootDir = CfgDir.substr(0, CfgDir.size() >= 4 ? CfgDir.size() - 4 : 0);
-  if (CheckInstallation()) {
-    SetOutcome(RunOutcome::kStopped);
-    return;
-  }
-  // An update that an earlier run left unfinished is undone before anything else.
+  // An update that an earlier run left unfinished is undone first, so that the checks see
+  // the installation as it was before it (an interrupted run may have moved Exe\qor.exe).
   RecoverInterruptedUpdate(RootDir);
-  if (CheckPayload()) {
+  if (CheckInstallation() || CheckPayload()) {
     SetOutcome(RunOutcome::kStopped);
     return;
   }

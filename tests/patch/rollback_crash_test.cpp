@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "journal_harness.hpp"
 #include "patch/journaled_changes.hpp"
 #include "patch/patch_texts.hpp"
@@ -13,6 +15,8 @@
 
 namespace qor::patch::testing {
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr int kCrashed = 77;
 
@@ -57,6 +61,10 @@ TEST_P(RollbackCrashTest, ACrashAtAnyChangingCallIsUndoneAtTheNextStart) {
                  std::to_string(ops.size()) + " (" + OpName(ops[n - 1]) + ")");
     Reset();
     ASSERT_EQ(RunInChild(DieAt(n)), kCrashed);
+    // The playback alone, on a copy of what the crash left.
+    const std::string crashed = DriveHost('D', "crashed");
+    fs::remove_all(crashed);
+    fs::copy(Host(""), crashed, fs::copy_options::recursive);
     RecoverInterruptedUpdate("C:\\QOR\\");
     const Tree recovered = Installed();
     if (firstCommitted == 0 && recovered != before) firstCommitted = n;
@@ -64,6 +72,9 @@ TEST_P(RollbackCrashTest, ACrashAtAnyChangingCallIsUndoneAtTheNextStart) {
     EXPECT_EQ(diff, "");
     // Played back twice (a crash during the playback) changes nothing more.
     EXPECT_FALSE(RecoverInterruptedUpdate("C:\\QOR\\"));
+    // The next run on what the crash left, which plays the journal back itself.
+    fs::remove_all(Host(""));
+    fs::copy(crashed, Host(""), fs::copy_options::recursive);
     const RunRecord next = RunClean();
     EXPECT_EQ(next.outcome, RunOutcome::kUpdated);
     EXPECT_EQ(next.messages, done);
@@ -119,9 +130,14 @@ TEST_P(RollbackCrashTest, ACrashWhileAFailedUpdateIsUndoneIsUndoneAtTheNextStart
                   DieAt(m)(fault);
                 }),
                 kCrashed);
+      const std::string crashed = DriveHost('D', "crashed");
+      fs::remove_all(crashed);
+      fs::copy(Host(""), crashed, fs::copy_options::recursive);
       RecoverInterruptedUpdate("C:\\QOR\\");
       const std::string diff = TreeDiff(Installed(), before);
       EXPECT_EQ(diff, "");
+      fs::remove_all(Host(""));
+      fs::copy(crashed, Host(""), fs::copy_options::recursive);
       const RunRecord next = RunClean();
       EXPECT_EQ(next.outcome, RunOutcome::kUpdated);
       const std::string after = TreeDiff(Installed(), updated);
