@@ -23,6 +23,7 @@ using ::testing::HasSubstr;
 // The messages as the console prints them (UTF-8).
 constexpr const char* kDone = "Изменения в ПК QOR5 2.10.0 выполнены";
 constexpr const char* kNoCfg = "Отсутствует папка CFG";
+constexpr const char* kRestored = "Обновление не выполнено, исходные файлы восстановлены";
 constexpr const char* kBadSum = "Неверна контрольная сумма файлаpatch2100_1.exe";
 
 using Tree = std::map<std::string, std::string>;
@@ -167,20 +168,20 @@ TEST_F(E2eTest, ApplyRunsUnattendedWithExitCodesByOutcome) {
   EXPECT_EQ(stopped.out, std::string(kNoCfg) + "\n");
 
   fs::rename(Install() / "Ukr" / "Frg_Std", work_ / "c" / "Frg_Std.away");
+  const Tree before = ReadTree(Install());
   const ProcessResult failed =
       Qor({"patch", "apply", patch, "--dir", "C:\\s\\install\\Exe"}, Drives());
   EXPECT_EQ(failed.exitCode, 2) << failed.err;
   EXPECT_THAT(failed.out, HasSubstr("=>"));
+  EXPECT_THAT(failed.out, HasSubstr(std::string(kRestored) + "\n"));
+  EXPECT_LT(failed.out.find("=>"), failed.out.find(kRestored));
   EXPECT_THAT(failed.out, ::testing::Not(HasSubstr(kDone)));
   EXPECT_FALSE(fs::exists(work_ / "d" / "~qorpack.tmp"));
+  // The steps done before the failure are undone: Base\std1 is back at its old size.
+  EXPECT_TRUE(ReadTree(Install()) == before) << "the failed run left changes behind";
+  EXPECT_EQ(Slurp(Install() / "Base" / "std1"), std1);
 
-  // Base\std1 has its new size after the failed run, which a later run takes for done: the
-  // original goes back first.
   fs::rename(work_ / "c" / "Frg_Std.away", Install() / "Ukr" / "Frg_Std");
-  {
-    std::ofstream out(Install() / "Base" / "std1", std::ios::binary | std::ios::trunc);
-    out << std1;
-  }
   const ProcessResult updated = Qor({"patch", "apply", patch, "--dir", "C:\\s\\install"}, Drives());
   EXPECT_EQ(updated.exitCode, 0) << updated.err;
   EXPECT_EQ(updated.out, std::string(kDone) + "\n");
