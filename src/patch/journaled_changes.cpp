@@ -311,9 +311,10 @@ void JournaledChanges::ReplaceFile(std::string_view source, std::string_view tar
   const std::size_t index = Record({ChangeKind::kReplace, relative, existed, 0});
   if (keep) {
     const std::string backup = BackupPath(root_, index);
+    // No flush here: the copy below can only take the target's name once this rename has
+    // freed it, and the file system records the two in that order; the commit flushes both
+    // folders.
     if (!Env().MoveFile(target, backup, false)) SystemFail(std::string(target) + "=>" + backup);
-    FlushFolder(BackupFolder(root_));
-    FlushFolder(ParentOf(target));
   }
   InstallChanges::ReplaceFile(source, target);
 }
