@@ -101,6 +101,10 @@ struct UnpackCase {
   bool wrongSize;  ///< the trailer's size disagrees; otherwise the item's header is refused
 };
 
+void PrintTo(const UnpackCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class UnpackFailureTest : public PayloadTest, public ::testing::WithParamInterface<UnpackCase> {};
 
 TEST_P(UnpackFailureTest, StopsBeforeTheInstallationChanges) {
