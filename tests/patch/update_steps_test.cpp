@@ -143,6 +143,8 @@ TEST_F(PatchTest, AMissingDestinationFolderEndsTheRunWithTheCopyError) {
   EXPECT_TRUE(Messages().empty());
   ASSERT_EQ(Exceptions().size(), 1u);
   EXPECT_THAT(Exceptions()[0], HasSubstr("=>"));
+  EXPECT_THAT(Exceptions()[0], HasSubstr("\n(")) << "the message window's line break";
+  EXPECT_THAT(Exceptions()[0], Not(HasSubstr("#")));
   EXPECT_THAT(Exceptions()[0], HasSubstr(std::string("Ukr\\Frg_Std\\"
                                                      "ф320.std"_cp)));
   // The steps before it stay done; the temporary folder is gone.
