@@ -32,3 +32,5 @@ ratios checksum_bench BM_Memcpy
 
 echo "== record files: WRead against cat, compress_bf against cp (WRead target >= 0.5, compress_bf target <= 3) =="
 bash bench/recfile.sh
+
+./bench/patch.sh  # a whole patch run at full scale against its floor

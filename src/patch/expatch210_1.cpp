@@ -1,0 +1,102 @@
+// The main form's life: construction, the run sequence of its show event, the clean-up of
+// its destroy event, and its progress bar.
+#include "patch/expatch210_1.hpp"
+
+#include <exception>
+
+#include "platform/ui/frontend.hpp"
+
+namespace qor::patch {
+
+Tfpatch210* fpatch210 = nullptr;
+
+void TProgressBar::SetMax(std::uint64_t maximum) {
+  max_ = maximum;
+  platform::ui::CurrentFrontend().SetProgressMax(maximum);
+}
+
+void TProgressBar::SetPosition(std::uint64_t position) {
+  position_ = position;
+  platform::ui::CurrentFrontend().SetProgressPosition(position);
+}
+
+void TProgressBar::SetVisible(bool visible) {
+  visible_ = visible;
+  platform::ui::CurrentFrontend().SetProgressVisible(visible);
+}
+
+Tfpatch210::Tfpatch210(platform::ui::Application& app, std::string patchFile, RunOutcome* outcome)
+    : app_(app),
+      patchFile_(std::move(patchFile)),
+      outcomeSink_(outcome),
+      changes_(&PlainInstallChanges()) {
+  if (outcomeSink_) *outcomeSink_ = RunOutcome::kNotRun;
+}
+
+Tfpatch210::~Tfpatch210() {
+  try {
+    DopFile.reset();
+  } catch (...) {
+    // A destructor cannot report; FormDestroy is where this is raised.
+  }
+  if (fpatch210 == this) fpatch210 = nullptr;
+}
+
+void Tfpatch210::SetOutcome(RunOutcome outcome) {
+  outcome_ = outcome;
+  if (outcomeSink_) *outcomeSink_ = outcome;
+}
+
+void Tfpatch210::Say(std::string_view text) {
+  platform::ui::CurrentFrontend().ShowMessage(text);
+}
+
+void Tfpatch210::FormShow() {
+  // The window appears with its bar at 0 of 0..100.
+  Progress.SetMax(100);
+  Progress.SetPosition(0);
+  Progress.SetVisible(true);
+  try {
+    RunSteps();
+  } catch (...) {
+    SetOutcome(RunOutcome::kFailed);
+    throw;
+  }
+  app_.Terminate();
+}
+
+void Tfpatch210::RunSteps() {
+  CfgDir = FindCfgFolder();
+  if (CfgDir.empty()) {
+    SetOutcome(RunOutcome::kStopped);
+    return;
+  }
+  // The folder that holds CFG: drop "CFG\".
+  RootDir = CfgDir.substr(0, CfgDir.size() >= 4 ? CfgDir.size() - 4 : 0);
+  if (CheckInstallation() || CheckPayload()) {
+    SetOutcome(RunOutcome::kStopped);
+    return;
+  }
+  DopFile = std::make_unique<recfile::WFile>(TempDir + "\\dop.qor");
+  ApplyUpdate();
+  DopFile.reset();
+  Say(kMsgDone);
+  SetOutcome(RunOutcome::kUpdated);
+}
+
+void Tfpatch210::FormDestroy() {
+  // The record file on "dop.qor" is closed before its folder is removed.
+  std::exception_ptr pending;
+  try {
+    DopFile.reset();
+  } catch (...) {
+    pending = std::current_exception();
+  }
+  if (TempCreated && !TempDir.empty()) RemoveTempFolder(TempDir[0]);
+  if (pending) {
+    SetOutcome(RunOutcome::kFailed);
+    std::rethrow_exception(pending);
+  }
+}
+
+}  // namespace qor::patch
