@@ -241,12 +241,37 @@ BENCHMARK(BM_LzmaAloneDecode)->Unit(benchmark::kMillisecond);
 
 void BM_PackToBuffer(benchmark::State& state) {
   Bytes out(qor::archive::PackCapacity(Input().size()));
+  Input();  // made once, outside the timing
   for (auto _ : state) {
     benchmark::DoNotOptimize(qor::archive::PackToBuffer(Input(), out, {}, nullptr));
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * Input().size()));
 }
 BENCHMARK(BM_PackToBuffer)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The reference: liblzma's LZMA-alone encoder with the same settings (what `xz
+// --format=lzma --lzma1=preset=9,dict=8MiB` runs).
+void BM_LzmaAloneEncode(benchmark::State& state) {
+  Bytes out(qor::archive::PackCapacity(Input().size()));
+  lzma_options_lzma options;
+  lzma_lzma_preset(&options, 9);
+  options.dict_size = qor::archive::kDictSize;
+  for (auto _ : state) {
+    lzma_stream s = LZMA_STREAM_INIT;
+    if (lzma_alone_encoder(&s, &options) != LZMA_OK) {
+      state.SkipWithError("lzma_alone_encoder failed");
+      break;
+    }
+    s.next_in = Input().data();
+    s.avail_in = Input().size();
+    s.next_out = out.data();
+    s.avail_out = out.size();
+    benchmark::DoNotOptimize(lzma_code(&s, LZMA_FINISH));
+    lzma_end(&s);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * Input().size()));
+}
+BENCHMARK(BM_LzmaAloneEncode)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 

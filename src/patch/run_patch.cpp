@@ -3,7 +3,23 @@
 
 #include <string>
 
+#include "messages/zmsg.hpp"
+
 namespace qor::patch {
+namespace {
+
+// The text the exception display shows for an error of the file layers: its message
+// composed from the catalogue in the interface language (the raw text of number 1 is only
+// the file name), with the "#" line breaks of the message window as line feeds.
+std::string DisplayText(const messages::ZError& error) {
+  std::string text = messages::creat_msg(error.Message(), error.Number());
+  for (char& c : text) {
+    if (c == '#') c = '\n';
+  }
+  return text;
+}
+
+}  // namespace
 
 RunOutcome RunPatch(platform::ui::Application& app, std::string_view patchFile) {
   RunOutcome outcome = RunOutcome::kNotRun;
@@ -13,6 +29,10 @@ RunOutcome RunPatch(platform::ui::Application& app, std::string_view patchFile) 
     fpatch210 = &app.CreateForm<Tfpatch210>(app, std::string(patchFile), &outcome);
     try {
       app.Run();
+    } catch (const messages::ZError& error) {
+      escaped = true;
+      if (error.Number() == messages::kMsgSilent) return;  // never shown
+      throw platform::Exception(DisplayText(error), error.Number());
     } catch (...) {
       escaped = true;
       throw;

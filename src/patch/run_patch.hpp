@@ -12,8 +12,9 @@ namespace qor::patch {
 /// Runs the patch as the program does: initialises `app`, creates the main form
 /// `Tfpatch210` on `patchFile` (into fpatch210), runs the application (showing the form
 /// runs the whole patch), shows an exception that escapes with the frontend's exception
-/// display, and destroys the form (which removes the temporary folder). Messages go to the
-/// frontend in use. Returns how the run ended.
+/// display (an error of the file layers as its composed catalogue message, "#" as line
+/// breaks; a silent one, number 999, not at all), and destroys the form (which removes the
+/// temporary folder). Messages go to the frontend in use. Returns how the run ended.
 RunOutcome RunPatch(platform::ui::Application& app, std::string_view patchFile = kPatchFileName);
 
 }  // namespace qor::patch

@@ -101,6 +101,10 @@ struct UnpackCase {
   bool wrongSize;  ///< the trailer's size disagrees; otherwise the item's header is refused
 };
 
+void PrintTo(const UnpackCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class UnpackFailureTest : public PayloadTest, public ::testing::WithParamInterface<UnpackCase> {};
 
 TEST_P(UnpackFailureTest, StopsBeforeTheInstallationChanges) {
@@ -142,7 +146,8 @@ TEST_F(PayloadTest, AMissingPatchFileShowsTheFileErrorAndTouchesNoDrive) {
   EXPECT_EQ(Run(), RunOutcome::kFailed);
   EXPECT_TRUE(Messages().empty());
   ASSERT_EQ(Exceptions().size(), 1u);
-  EXPECT_THAT(Exceptions()[0], HasSubstr("patch2100_1.exe"));
+  // The file layer's message, composed in the installation's language (Russian).
+  EXPECT_EQ(Exceptions()[0], std::string("Файл patch2100_1.exe не существует"_cp));
   EXPECT_TRUE(ReadTree(drives_->Base()) == before) << "a drive was touched";
 }
 

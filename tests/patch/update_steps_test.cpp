@@ -144,6 +144,8 @@ TEST_F(PatchTest, AMissingDestinationFolderEndsTheRunWithTheCopyError) {
   EXPECT_EQ(Run(), RunOutcome::kFailed);
   ASSERT_EQ(Exceptions().size(), 1u);
   EXPECT_THAT(Exceptions()[0], HasSubstr("=>"));
+  EXPECT_THAT(Exceptions()[0], HasSubstr("\n(")) << "the message window's line break";
+  EXPECT_THAT(Exceptions()[0], Not(HasSubstr("#")));
   EXPECT_THAT(Exceptions()[0], HasSubstr(std::string("Ukr\\Frg_Std\\"
                                                      "ф320.std"_cp)));
   // The steps before it are undone, and the run says so after the error; the temporary
