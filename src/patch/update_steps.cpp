@@ -7,6 +7,7 @@
 #include "baselib/ourio.hpp"
 #include "config/cfg.hpp"
 #include "messages/exept.hpp"
+#include "messages/zmsg.hpp"
 #include "patch/expatch210_1.hpp"
 #include "patch/journaled_changes.hpp"
 #include "recfile/dsfile.hpp"
@@ -75,6 +76,13 @@ void Tfpatch210::RollBack(JournaledChanges& journal) {
   try {
     journal.Rollback();
     undone_ = Undone::kRestored;
+  } catch (const messages::ZError& error) {
+    // Shown as the entry point shows the update's own error: composed, "#" as line breaks.
+    undone_ = Undone::kPending;
+    undoError_ = messages::creat_msg(error.Message(), error.Number());
+    for (char& c : undoError_) {
+      if (c == '#') c = '\n';
+    }
   } catch (const std::exception& error) {
     undone_ = Undone::kPending;
     undoError_ = error.what();
