@@ -264,9 +264,10 @@ std::string JournaledChanges::Relative(std::string_view target) const {
 
 void JournaledChanges::Begin() {
   if (begun_) return;
-  begun_ = true;
-  // A journal of an earlier run is played back first; stale leftovers go.
+  // A journal of an earlier run is played back first; stale leftovers go. Until that is
+  // done nothing here is this journal's, so a failure leaves it all to the next start.
   RecoverInterruptedUpdate(root_);
+  begun_ = true;
   const std::string folder = BackupFolder(root_);
   if (!Env().CreateDirectory(folder)) SystemFail(folder);
   FlushFolder(RootFolder(root_));

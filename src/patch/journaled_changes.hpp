@@ -9,9 +9,11 @@
 //  2. Before each change an entry is added to the journal, which is rewritten whole:
 //     written to kJournalTempName, flushed, renamed over the journal, root folder flushed.
 //     Only then is the change made:
-//       - a file replaced whole (kReplace): the original is renamed into the backup folder
-//         (both folders flushed), then the item is copied to the target. A read-only
-//         target or a folder is not moved (the copy fails on it as it always did).
+//       - a file replaced whole (kReplace): the original is renamed into the backup folder,
+//         then the item is copied to the target (the copy can take the name only after the
+//         rename freed it, and the file system keeps that order; the commit flushes both
+//         folders). A read-only target or a folder is not moved (the copy fails on it as it
+//         always did).
 //       - byte ranges of a plain file (kWrites; Base\std1): the entry holds the file's
 //         size before the first write; the original bytes of every range below that size
 //         are appended to the entry's undo log (UndoRecord: offset, length, bytes, CRC) and
@@ -34,10 +36,11 @@
 //       - kEdit: a backup present is renamed over the target; a partial "<backup>.tmp" is
 //         deleted, and so is the record layer's work file "<target>$$" if it did not exist
 //         before.
-// The journal lies in the installation, so the run that finds one trusts only what this
-// program wrote: magic and checksums must hold, every path must stay below the root with
-// no symbolic link on the way, and the backups must be plain files. Otherwise nothing is
-// touched and the run stops with kMsgJournalDamaged.
+// The run plays a journal back before its installation checks, which an interrupted
+// replacement of Exe\qor.exe would fail. The journal lies in the installation, so the run that
+// finds one trusts only what this program wrote: magic and checksums must hold, every path must
+// stay below the root with no symbolic link on the way, and the backups must be plain files.
+// Otherwise nothing is touched and the run stops with kMsgJournalDamaged.
 #pragma once
 
 #include <cstdint>
