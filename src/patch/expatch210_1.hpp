@@ -128,8 +128,9 @@ class Tfpatch210 : public platform::ui::Form {
   void ClearAdmFlags(bool withLpd);
   /// Clears bit 0 of the 32-bit word at data bytes 5..8 of every record of logical file 1
   /// of record file `path`, rewriting each record in place. A file that cannot be opened
-  /// is skipped; a record that cannot be rewritten is left; a record that cannot be read
-  /// ends the step for this file. Nothing is raised.
+  /// is skipped; a damaged record that cannot be rewritten is left, one that cannot be
+  /// read ends the step for this file. A failure of the system while reading or rewriting
+  /// (an error number 99: refused, disk full) is raised, so the update is undone.
   void ClearRecordFlags(std::string_view path);
   /// For every file below `folder` (ending with a backslash) whose name contains "kb3":
   /// when the first record of its logical file 3 has data bytes 1 and 2 both zero, that

@@ -135,17 +135,22 @@ void Tfpatch210::ClearRecordFlags(std::string_view path) {
     return;
   }
   changes_->BeforeEdit(path);
+  // A damaged record ends or skips as the step always did; a failure of the system (a
+  // read or write refused, a full disk) fails the update, which is then undone, instead
+  // of leaving a flag set behind a success message.
   for (;;) {
     try {
       if (!file->WRead(Rec, cursor)) break;
-    } catch (...) {
+    } catch (const messages::ZError& error) {
+      if (error.Number() == messages::kMsgOwnText) throw;
       break;  // the cursor cannot move past a record it cannot read: the file is done
     }
     const std::uint32_t address = file->RecordAddress();
     if (Rec.len > kFlagByte) Rec.data[kFlagByte] &= static_cast<std::uint8_t>(~1u);
     try {
       file->WUpdate(address, Rec);
-    } catch (...) {
+    } catch (const messages::ZError& error) {
+      if (error.Number() == messages::kMsgOwnText) throw;
       // The record keeps its flag; the next one is tried.
     }
   }

@@ -4,8 +4,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include "journal_harness.hpp"
 #include "patch/journaled_changes.hpp"
 #include "patch/patch_texts.hpp"
@@ -34,7 +32,7 @@ TEST_P(RollbackFaultTest, AFailureAtAnyChangingCallLeavesTheInstallationAsItWas)
   const std::vector<std::string> done = {std::string(kMsgDone)};
   const std::vector<std::string> restored = {std::string(kMsgRolledBack)};
 
-  std::size_t rolledBack = 0, skippedRecords = 0, afterCommit = 0;
+  std::size_t rolledBack = 0, afterCommit = 0;
   for (std::size_t n = 1; n <= ops.size(); ++n) {
     SCOPED_TRACE("changing call " + std::to_string(n) + " of " + std::to_string(ops.size()) + " (" +
                  OpName(ops[n - 1]) + ")");
@@ -51,35 +49,23 @@ TEST_P(RollbackFaultTest, AFailureAtAnyChangingCallLeavesTheInstallationAsItWas)
       EXPECT_EQ(diff, "");
       if (!diff.empty()) break;  // one clear report rather than hundreds
     } else {
-      // Two kinds of call may fail without failing the update: the rewrite of one adm
-      // record, which the flag step skips (the record keeps its flag), and the removal of
-      // the backups after the commit point, which the next start finishes.
+      // Only the removal of the backups after the commit point may fail without failing
+      // the update: the update is complete then, and the next start finishes the removal.
       EXPECT_EQ(failed.outcome, RunOutcome::kUpdated);
       EXPECT_EQ(failed.messages, done);
       EXPECT_TRUE(failed.exceptions.empty());
-      if (ops[n - 1] == platform::kOpWrite) {
-        ++skippedRecords;
-      } else {
-        ++afterCommit;
-        EXPECT_TRUE(ops[n - 1] == platform::kOpDelete || ops[n - 1] == platform::kOpRemoveDir);
-      }
+      ++afterCommit;
+      EXPECT_TRUE(ops[n - 1] == platform::kOpDelete || ops[n - 1] == platform::kOpRemoveDir);
     }
     const RunRecord clean = RunClean();
     EXPECT_EQ(clean.outcome, RunOutcome::kUpdated);
     EXPECT_EQ(clean.messages, done);
     const std::string diff = TreeDiff(Installed(), updated);
-    if (failed.outcome == RunOutcome::kUpdated && ops[n - 1] == platform::kOpWrite) {
-      // At most the one adm file differs, by a flag left set (a record whose flag was
-      // clear already, or that is too short to hold it, is rewritten unchanged).
-      EXPECT_LE(std::count(diff.begin(), diff.end(), ';'), 1) << diff;
-      if (!diff.empty()) EXPECT_THAT(diff, ::testing::HasSubstr("/adm"));
-    } else {
-      EXPECT_EQ(diff, "");
-      if (!diff.empty()) break;
-    }
+    EXPECT_EQ(diff, "");
+    if (!diff.empty()) break;
   }
-  // Every call before the commit point that is not a skipped record rewrite rolls back.
-  EXPECT_EQ(rolledBack + skippedRecords + afterCommit, ops.size());
+  // Every call before the commit point rolls back.
+  EXPECT_EQ(rolledBack + afterCommit, ops.size());
   EXPECT_GT(rolledBack, ops.size() / 2);
   EXPECT_GT(afterCommit, 0u);
   RecordProperty("changing_calls", static_cast<int>(ops.size()));
