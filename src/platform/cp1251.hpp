@@ -54,22 +54,38 @@ constexpr unsigned char Cp1251Upper(unsigned char b) {
   if (b >= 'a' && b <= 'z') return static_cast<unsigned char>(b - 0x20);
   if (b >= 0xE0) return static_cast<unsigned char>(b - 0x20);
   switch (b) {
-    case 0x83: return 0x81;  // ѓ
-    case 0x90: return 0x80;  // ђ
-    case 0x9A: return 0x8A;  // љ
-    case 0x9C: return 0x8C;  // њ
-    case 0x9D: return 0x8D;  // ќ
-    case 0x9E: return 0x8E;  // ћ
-    case 0x9F: return 0x8F;  // џ
-    case 0xA2: return 0xA1;  // ў
-    case 0xB3: return 0xB2;  // і
-    case 0xB4: return 0xA5;  // ґ
-    case 0xB8: return 0xA8;  // ё
-    case 0xBA: return 0xAA;  // є
-    case 0xBC: return 0xA3;  // ј
-    case 0xBE: return 0xBD;  // ѕ
-    case 0xBF: return 0xAF;  // ї
-    default: return b;
+    case 0x83:
+      return 0x81;  // ѓ
+    case 0x90:
+      return 0x80;  // ђ
+    case 0x9A:
+      return 0x8A;  // љ
+    case 0x9C:
+      return 0x8C;  // њ
+    case 0x9D:
+      return 0x8D;  // ќ
+    case 0x9E:
+      return 0x8E;  // ћ
+    case 0x9F:
+      return 0x8F;  // џ
+    case 0xA2:
+      return 0xA1;  // ў
+    case 0xB3:
+      return 0xB2;  // і
+    case 0xB4:
+      return 0xA5;  // ґ
+    case 0xB8:
+      return 0xA8;  // ё
+    case 0xBA:
+      return 0xAA;  // є
+    case 0xBC:
+      return 0xA3;  // ј
+    case 0xBE:
+      return 0xBD;  // ѕ
+    case 0xBF:
+      return 0xAF;  // ї
+    default:
+      return b;
   }
 }
 

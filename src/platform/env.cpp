@@ -15,6 +15,8 @@ Env& CurrentEnv() {
 
 ScopedEnv::ScopedEnv(Env& env) : previous_(gCurrent.exchange(&env, std::memory_order_acq_rel)) {}
 
-ScopedEnv::~ScopedEnv() { gCurrent.store(previous_, std::memory_order_release); }
+ScopedEnv::~ScopedEnv() {
+  gCurrent.store(previous_, std::memory_order_release);
+}
 
 }  // namespace qor::platform

@@ -183,8 +183,7 @@ class Env {
 
   /// Maps an open file. Read-only: `size` 0 maps the whole file; an empty file fails.
   /// Writable: the file is first set to exactly `size` bytes. Null on failure.
-  virtual std::unique_ptr<MappedRegion> MapFile(File& file, bool writable,
-                                                std::uint64_t size) = 0;
+  virtual std::unique_ptr<MappedRegion> MapFile(File& file, bool writable, std::uint64_t size) = 0;
 
   /// Maps `size` bytes of zeroed anonymous memory. Null on failure (8).
   virtual std::unique_ptr<MappedRegion> MapAnonymous(std::size_t size) = 0;

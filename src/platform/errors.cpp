@@ -6,8 +6,12 @@ namespace {
 thread_local std::uint32_t tLastError = 0;
 }  // namespace
 
-std::uint32_t GetLastError() { return tLastError; }
+std::uint32_t GetLastError() {
+  return tLastError;
+}
 
-void SetLastError(std::uint32_t code) { tLastError = code; }
+void SetLastError(std::uint32_t code) {
+  tLastError = code;
+}
 
 }  // namespace qor::platform

@@ -44,7 +44,9 @@ TEST(Cp1251, EveryByteSurvivesARoundTripThroughUtf8) {
 
 TEST(Cp1251, UnmappableCharactersAndBadBytesBecomeQuestionMarksKeepingTheRest) {
   // U+4E2D (CJK), a lone continuation byte, a truncated sequence at the end.
-  EXPECT_EQ(Utf8ToCp1251("а\xE4\xB8\xAD" "б"), "\xE0?\xE1");
+  EXPECT_EQ(Utf8ToCp1251("а\xE4\xB8\xAD"
+                         "б"),
+            "\xE0?\xE1");
   EXPECT_EQ(Utf8ToCp1251("x\x80y"), "x?y");
   EXPECT_EQ(Utf8ToCp1251("z\xD0"), "z?");
   EXPECT_EQ(Utf8ToCp1251("\xC0\xAF"), "??");  // over-long "/"

@@ -9,9 +9,13 @@
 
 namespace qor::tool {
 
-std::string FromArg(std::string_view utf8) { return platform::Utf8ToCp1251(utf8); }
+std::string FromArg(std::string_view utf8) {
+  return platform::Utf8ToCp1251(utf8);
+}
 
-void Print(std::string_view cp1251) { std::cout << platform::Cp1251ToUtf8(cp1251); }
+void Print(std::string_view cp1251) {
+  std::cout << platform::Cp1251ToUtf8(cp1251);
+}
 
 void PrintLine(std::string_view cp1251) {
   std::cout << platform::Cp1251ToUtf8(cp1251) << '\n';
@@ -35,8 +39,8 @@ void ProgressBar::Update(unsigned long long done) {
   if (percent == shown_) return;
   shown_ = percent;
   const int filled = percent * 40 / 100;
-  std::cerr << '\r' << label_ << " [" << std::string(filled, '#')
-            << std::string(40 - filled, '.') << "] " << percent << '%' << std::flush;
+  std::cerr << '\r' << label_ << " [" << std::string(filled, '#') << std::string(40 - filled, '.')
+            << "] " << percent << '%' << std::flush;
 }
 
 }  // namespace qor::tool
