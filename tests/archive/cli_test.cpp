@@ -1,13 +1,11 @@
 // The qor tool's pack, unpack and patch build/verify/extract commands, run as programs.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 
 #include "archive/payload.hpp"
 #include "archive_fixture.hpp"
+#include "support/tool_run.hpp"
 
 namespace qor::archive {
 namespace {
@@ -19,35 +17,19 @@ using testing::ReadFile;
 using testing::TempDir;
 using testing::WriteFile;
 
-struct ToolRun {
-  int code;
-  std::string output;  // stdout and stderr together
-};
+using qor::testing::RunQor;
+using qor::testing::ToolRun;
 
 class QorTool : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* bin = std::getenv("QOR_BIN_DIR");
-    qor_ = std::string(bin ? bin : "build/bin") + "/qor";
-    if (!std::filesystem::exists(qor_)) GTEST_SKIP() << "the qor tool is not built: " << qor_;
+    if (!qor::testing::HaveTool()) GTEST_SKIP() << "QOR_BIN_DIR is not set (run through ctest)";
   }
 
-  ToolRun Qor(const std::string& args) {
-    const std::string command = "'" + qor_ + "' " + args + " 2>&1 </dev/null";
-    ToolRun run{-1, {}};
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return run;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
-    const int status = pclose(pipe);
-    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-  }
+  ToolRun Qor(const std::string& args) { return RunQor(args); }
 
   std::string Q(const std::string& name) { return "'" + dir_ / name + "'"; }
 
-  std::string qor_;
   TempDir dir_;
 };
 

@@ -12,12 +12,14 @@
 #include <map>
 #include <string>
 
-#include "process.hpp"
+#include "support/process.hpp"
 
 namespace qor::e2e {
 namespace {
 
 namespace fs = std::filesystem;
+using qor::testing::ProcessResult;
+using qor::testing::RunProcess;
 using ::testing::HasSubstr;
 
 // The messages as the console prints them (UTF-8).

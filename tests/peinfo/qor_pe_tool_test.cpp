@@ -10,7 +10,7 @@
 
 #include "peinfo/pe_image.hpp"
 #include "peinfo/sample_image.hpp"
-#include "util/tool_run.hpp"
+#include "support/tool_run.hpp"
 
 namespace qor::peinfo {
 namespace {

@@ -2,11 +2,6 @@
 // dumped, checked, measured and compacted by it again.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <array>
-#include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -15,41 +10,28 @@
 #include "platform/fake_drives.hpp"
 #include "recfile/dwfile.hpp"
 #include "recfile/rec_fixture.hpp"
+#include "support/tool_run.hpp"
 
 namespace qor::testing {
 namespace {
 
 using namespace qor::recfile;
 
-struct QorRun {
-  int code;
-  std::string out;
-};
+using QorRun = ToolRun;
 
 class QorRec : public ::testing::Test {
  protected:
   QorRec() : drives_({{'C', std::nullopt}}), scoped_(drives_.env()) {}
 
   void SetUp() override {
-    const char* bin = std::getenv("QOR_BIN_DIR");
-    if (!bin) GTEST_SKIP() << "QOR_BIN_DIR is not set";
-    qor_ = std::string(bin) + "/qor";
+    if (!HaveTool()) GTEST_SKIP() << "QOR_BIN_DIR is not set (run through ctest)";
   }
 
   /// Host path of a file on the fake drive C.
   std::string Host(const std::string& leaf) { return drives_.HostRoot('C') + "/" + leaf; }
 
   /// Runs `qor rec ARGS` with no terminal on standard input; output of both streams.
-  QorRun Qor(const std::string& args) {
-    const std::string cmd = "env -u QOR_DRIVES '" + qor_ + "' rec " + args + " </dev/null 2>&1";
-    FILE* pipe = popen(cmd.c_str(), "r");
-    std::string out;
-    std::array<char, 4096> buf;
-    std::size_t n;
-    while ((n = std::fread(buf.data(), 1, buf.size(), pipe)) > 0) out.append(buf.data(), n);
-    const int status = pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-  }
+  QorRun Qor(const std::string& args) { return RunQor("rec " + args, "env -u QOR_DRIVES"); }
 
   Bytes HostBytes(const std::string& leaf) {
     std::ifstream in(Host(leaf), std::ios::binary);
@@ -59,12 +41,11 @@ class QorRec : public ::testing::Test {
  private:
   platform::FakeDrives drives_;
   platform::ScopedEnv scoped_;
-  std::string qor_;
 };
 
 TEST_F(QorRec, NewFilledByTheLibraryDumpsBack) {
   QorRun r = Qor("new '" + Host("f.bf") + "' 3 --no-edition");
-  ASSERT_EQ(r.code, 0) << r.out;
+  ASSERT_EQ(r.code, 0) << r.output;
   EXPECT_EQ(HostBytes("f.bf").size(), 56u);
   {
     WFile f("C:\\f.bf");
@@ -75,20 +56,20 @@ TEST_F(QorRec, NewFilledByTheLibraryDumpsBack) {
     f.WClose_file(1, true);
   }
   r = Qor("dump '" + Host("f.bf") + "'");
-  ASSERT_EQ(r.code, 0) << r.out;
-  EXPECT_NE(r.out.find("3 logical files"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("text \"first\""), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("str \"второй\""), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("type=07 len=3  hex 00 01 FF"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("(3 records)"), std::string::npos) << r.out;
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_NE(r.output.find("3 logical files"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("text \"first\""), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("str \"второй\""), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("type=07 len=3  hex 00 01 FF"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("(3 records)"), std::string::npos) << r.output;
 
   r = Qor("dump '" + Host("f.bf") + "' --lf 2");
-  EXPECT_EQ(r.out.find("first"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("logical file 2:"), std::string::npos) << r.out;
+  EXPECT_EQ(r.output.find("first"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("logical file 2:"), std::string::npos) << r.output;
 
   r = Qor("check '" + Host("f.bf") + "'");
-  EXPECT_EQ(r.code, 0) << r.out;
-  EXPECT_NE(r.out.find("ok: 3 logical files, 3 records"), std::string::npos) << r.out;
+  EXPECT_EQ(r.code, 0) << r.output;
+  EXPECT_NE(r.output.find("ok: 3 logical files, 3 records"), std::string::npos) << r.output;
 }
 
 TEST_F(QorRec, CheckReportsTheFirstDamage) {
@@ -109,16 +90,16 @@ TEST_F(QorRec, CheckReportsTheFirstDamage) {
               static_cast<std::streamsize>(bytes.size()));
   }
   const QorRun r = Qor("check '" + Host("d.bf") + "'");
-  EXPECT_EQ(r.code, 1) << r.out;
-  EXPECT_NE(r.out.find("damaged"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("d.bf"), std::string::npos) << r.out;
+  EXPECT_EQ(r.code, 1) << r.output;
+  EXPECT_NE(r.output.find("damaged"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("d.bf"), std::string::npos) << r.output;
 }
 
 TEST_F(QorRec, NewDoesNotReplaceWithoutAnAnswer) {
   ASSERT_EQ(Qor("new '" + Host("k.bf") + "' 1 --no-edition").code, 0);
   const Bytes before = HostBytes("k.bf");
   const QorRun r = Qor("new '" + Host("k.bf") + "' 4");
-  EXPECT_EQ(r.code, 1) << r.out;
+  EXPECT_EQ(r.code, 1) << r.output;
   EXPECT_EQ(HostBytes("k.bf"), before);
 }
 
@@ -133,14 +114,14 @@ TEST_F(QorRec, UnusedAndCompress) {
     }
   }
   QorRun r = Qor("unused '" + Host("c.bf") + "'");
-  ASSERT_EQ(r.code, 0) << r.out;
-  const int unused = std::atoi(r.out.c_str());
+  ASSERT_EQ(r.code, 0) << r.output;
+  const int unused = std::atoi(r.output.c_str());
   EXPECT_GT(unused, 60);
   r = Qor("compress '" + Host("c.bf") + "' --threshold 50");
-  ASSERT_EQ(r.code, 0) << r.out;
-  EXPECT_EQ(Qor("unused '" + Host("c.bf") + "'").out, "0\n");
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_EQ(Qor("unused '" + Host("c.bf") + "'").output, "0\n");
   r = Qor("dump '" + Host("c.bf") + "' --lf 0");
-  EXPECT_NE(r.out.find("text \"5-2.10.0\""), std::string::npos) << r.out;
+  EXPECT_NE(r.output.find("text \"5-2.10.0\""), std::string::npos) << r.output;
   EXPECT_EQ(Qor("check '" + Host("c.bf") + "'").code, 0);
 }
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "util/tool_run.hpp"
+#include "support/tool_run.hpp"
 
 namespace {
 

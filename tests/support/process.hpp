@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace qor::e2e {
+namespace qor::testing {
 
 /// What a finished child process left.
 struct ProcessResult {
@@ -21,4 +21,4 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
                          const std::string& cwd,
                          const std::map<std::string, std::string>& env = {});
 
-}  // namespace qor::e2e
+}  // namespace qor::testing

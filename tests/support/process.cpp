@@ -1,5 +1,5 @@
 // Test helper: child processes with a folder, extra environment and captured output.
-#include "process.hpp"
+#include "support/process.hpp"
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -13,7 +13,7 @@
 
 extern char** environ;
 
-namespace qor::e2e {
+namespace qor::testing {
 namespace {
 
 std::string Slurp(const std::string& path) {
@@ -71,4 +71,4 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
   return result;
 }
 
-}  // namespace qor::e2e
+}  // namespace qor::testing

@@ -20,12 +20,27 @@ inline bool HaveTool() {
   return std::getenv("QOR_BIN_DIR") != nullptr;
 }
 
+/// `text` quoted for the shell as one word.
+inline std::string ShellQuote(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) {
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "'";
+}
+
 /// Runs `qor ARGS` (ARGS already quoted for the shell) with no standard input;
-/// `environment` ("NAME='value' ...") is set for the tool only.
+/// `environment` is put before the command ("NAME='value' ...", or "env -u NAME") and so
+/// applies to the tool only.
 inline ToolRun RunQor(const std::string& args, const std::string& environment = "") {
   const char* dir = std::getenv("QOR_BIN_DIR");
-  const std::string command =
-      environment + " " + std::string(dir ? dir : ".") + "/qor " + args + " 2>&1 </dev/null";
+  const std::string command = environment + " " +
+                              ShellQuote(std::string(dir ? dir : ".") + "/qor") + " " + args +
+                              " 2>&1 </dev/null";
   ToolRun run;
   FILE* pipe = ::popen(command.c_str(), "r");
   if (!pipe) return run;
