@@ -16,6 +16,7 @@
 #include "platform/fake_drives.hpp"
 #include "platform/fault_env.hpp"
 #include "platform/ui/scripted.hpp"
+#include "support/env_file.hpp"
 
 namespace qor::baselib {
 namespace {
@@ -31,26 +32,8 @@ class FileTest : public ::testing::Test {
         savedLang_(messages::LangIF) {}
   ~FileTest() override { messages::LangIF = savedLang_; }
 
-  // Makes a file with `content` through the platform.
   void Make(std::string_view name, std::string_view content) {
-    auto f = platform::CurrentEnv().Open(name, platform::Access::kWrite, platform::Share::kRead,
-                                         platform::Disposition::kCreateAlways);
-    ASSERT_NE(f, nullptr);
-    std::uint32_t done = 0;
-    if (!content.empty()) {
-      ASSERT_TRUE(f->Write(content.data(), static_cast<std::uint32_t>(content.size()), &done));
-    }
-  }
-  // The whole content of a file, read through the platform.
-  std::string Content(std::string_view name) {
-    auto f = platform::CurrentEnv().Open(name, platform::Access::kRead, platform::Share::kRead,
-                                         platform::Disposition::kOpenExisting);
-    if (!f) return "<missing>";
-    std::string out(4096, '\0');
-    std::uint32_t done = 0;
-    f->Read(out.data(), static_cast<std::uint32_t>(out.size()), &done);
-    out.resize(done);
-    return out;
+    ASSERT_TRUE(qor::testing::WriteEnvFile(name, content));
   }
   // The text of the last window shown.
   std::string LastWindowText() {
@@ -139,7 +122,7 @@ TEST_F(FileTest, MissingFileRules) {
   TFLBase append;
   EXPECT_TRUE(append.Open("C:\\new.log", 0, efmAppend));
   EXPECT_FALSE(append.GIsExists());
-  EXPECT_EQ(Content("C:\\new.log"), "");
+  EXPECT_EQ(qor::testing::ReadEnvFile("C:\\new.log"), "");
 
   for (EFileMode mode : {efmRead, efmReadWrite}) {
     TFLBase f;
@@ -147,7 +130,7 @@ TEST_F(FileTest, MissingFileRules) {
     EXPECT_EQ(f.GNumErr(), Lib(52));
   }
   EXPECT_EQ(LastWindowText(), "Не знайдений файл C:\\none.dat"_cp.str());
-  EXPECT_EQ(Content("C:\\none.dat"), "<missing>");
+  EXPECT_EQ(qor::testing::ReadEnvFile("C:\\none.dat"), "<missing>");
 }
 
 TEST_F(FileTest, AppendWritesAtTheEnd) {
@@ -158,7 +141,7 @@ TEST_F(FileTest, AppendWritesAtTheEnd) {
   EXPECT_EQ(f.GFCurrMode(), 1);
   EXPECT_EQ(f.Write("two", 3), 3u);
   f.Close();
-  EXPECT_EQ(Content("C:\\a.log"), "one;two");
+  EXPECT_EQ(qor::testing::ReadEnvFile("C:\\a.log"), "one;two");
 }
 
 TEST_F(FileTest, CreateAsksBeforeReplacing) {
@@ -167,7 +150,7 @@ TEST_F(FileTest, CreateAsksBeforeReplacing) {
   EXPECT_FALSE(declined.Open("C:\\keep.dat", 0, efmCreate));  // the queue is empty: no
   EXPECT_EQ(declined.GNumErr(), 0);
   EXPECT_FALSE(declined.GIsErr());
-  EXPECT_EQ(Content("C:\\keep.dat"), "old");
+  EXPECT_EQ(qor::testing::ReadEnvFile("C:\\keep.dat"), "old");
   ASSERT_EQ(ui_.Shown().size(), 1u);
   EXPECT_EQ(ui_.Shown()[0].text, "Файл C:\\keep.dat вже існує. \nПерекривать ?"_cp.str());
   EXPECT_TRUE(ui_.Shown()[0].window.question);
@@ -178,7 +161,7 @@ TEST_F(FileTest, CreateAsksBeforeReplacing) {
   EXPECT_FALSE(agreed.GIsExists());
   agreed.Write("new!", 4);
   agreed.Close();
-  EXPECT_EQ(Content("C:\\keep.dat"), "new!");
+  EXPECT_EQ(qor::testing::ReadEnvFile("C:\\keep.dat"), "new!");
 }
 
 TEST_F(FileTest, ReadWithoutReadAccessReports58InRussian) {
@@ -204,7 +187,7 @@ TEST_F(FileTest, WriteAndFlashWithoutWriteAccessReport59) {
   EXPECT_FALSE(f.GIsErr());
   EXPECT_FALSE(f.Flash());
   EXPECT_EQ(f.GNumErr(), Lib(59));
-  EXPECT_EQ(Content("C:\\r.dat"), "data");
+  EXPECT_EQ(qor::testing::ReadEnvFile("C:\\r.dat"), "data");
   // Counts of 0 and closed objects return 0 without a report.
   const std::size_t shown = ui_.Shown().size();
   EXPECT_EQ(f.Write("x", 0), 0u);
@@ -281,7 +264,7 @@ TEST_F(FileTest, PositionedReadAndWrite) {
   EXPECT_EQ(f.CurrentPos(), 4);
   EXPECT_TRUE(f.Flash());
   f.Close();
-  EXPECT_EQ(Content("C:\\p.dat"), "01ab456789XY");
+  EXPECT_EQ(qor::testing::ReadEnvFile("C:\\p.dat"), "01ab456789XY");
 }
 
 TEST_F(FileTest, HandedInFileIsOwnedAndClosed) {
@@ -342,7 +325,7 @@ TEST_F(FileTest, WriteCRWritesLines) {
   EXPECT_EQ(f.WriteCR(std::string_view()), 2u);
   EXPECT_EQ(f.Write(std::string_view("end")), 3u);
   f.Close();
-  EXPECT_EQ(Content("C:\\lines.txt"),
+  EXPECT_EQ(qor::testing::ReadEnvFile("C:\\lines.txt"),
             "\r\nabc\r\nab\r\n"_cp.str() + "Рядок"_cp.str() + "\r\n\r\nend");
 }
 

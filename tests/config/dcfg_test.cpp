@@ -13,6 +13,7 @@
 #include "platform/fake_drives.hpp"
 #include "platform/fault_env.hpp"
 #include "platform/ui/scripted.hpp"
+#include "support/env_file.hpp"
 
 namespace qor::config {
 namespace {
@@ -33,22 +34,8 @@ class CfgFileTest : public ::testing::Test {
     EXPECT_EQ(TMCfg::GSign(), 0);
   }
 
-  void Put(std::string_view name, const std::string& content) {
-    auto f = platform::CurrentEnv().Open(name, platform::Access::kWrite, platform::Share::kRead,
-                                         platform::Disposition::kCreateAlways);
-    ASSERT_NE(f, nullptr);
-    std::uint32_t done = 0;
-    ASSERT_TRUE(f->Write(content.data(), static_cast<std::uint32_t>(content.size()), &done));
-  }
-  std::string Get(std::string_view name) {
-    auto f = platform::CurrentEnv().Open(name, platform::Access::kRead, platform::Share::kRead,
-                                         platform::Disposition::kOpenExisting);
-    if (!f) return "<missing>";
-    std::string out(8192, '\0');
-    std::uint32_t done = 0;
-    f->Read(out.data(), static_cast<std::uint32_t>(out.size()), &done);
-    out.resize(done);
-    return out;
+  void Put(std::string_view name, std::string_view content) {
+    ASSERT_TRUE(qor::testing::WriteEnvFile(name, content));
   }
   // A record of `size` bytes whose byte i is (i * 7 + seed) mod 251.
   static std::string Record(std::size_t size, int seed) {
@@ -99,7 +86,7 @@ TEST_F(CfgFileTest, WriteAfterReadRewritesExactly2703Bytes) {
   ASSERT_TRUE(cfg.Write());
   std::string expected = longer.substr(0, kCfgSize);
   expected[23] = 1;
-  EXPECT_EQ(Get(kName), expected);
+  EXPECT_EQ(qor::testing::ReadEnvFile(kName), expected);
   EXPECT_FALSE(cfg.GIsReplCurr());
   EXPECT_FALSE(cfg.GIsReplFull());
 }
@@ -111,7 +98,7 @@ TEST_F(CfgFileTest, WriteBeforeLoadSetsError4AndWritesNothing) {
   EXPECT_FALSE(cfg.Write());
   EXPECT_EQ(cfg.GNumErr(), TMCfg::kErrNotLoaded);
   EXPECT_TRUE(cfg.GIsErr());
-  EXPECT_EQ(Get(kName), record);
+  EXPECT_EQ(qor::testing::ReadEnvFile(kName), record);
   // A pending error blocks writing even after loading, until it is cleared.
   ASSERT_TRUE(cfg.Read());
   EXPECT_FALSE(cfg.Write());
@@ -127,7 +114,7 @@ TEST_F(CfgFileTest, MissingFileSetsError2) {
   EXPECT_FALSE(cfg.Read());
   EXPECT_FALSE(cfg.Write());
   EXPECT_EQ(cfg.GmCfg(), nullptr);
-  EXPECT_EQ(Get(kName), "<missing>");
+  EXPECT_EQ(qor::testing::ReadEnvFile(kName), "<missing>");
   EXPECT_TRUE(ui_.Shown().empty());
 }
 

@@ -13,6 +13,7 @@
 #include "platform/env.hpp"
 #include "platform/fake_drives.hpp"
 #include "platform/ui/metrics.hpp"
+#include "support/env_file.hpp"
 
 namespace qor::messages {
 namespace {
@@ -219,11 +220,7 @@ class ViewButtonTest : public MsgTest {
       : drives_(std::vector<platform::FakeDriveOptions>{platform::FakeDriveOptions{'C', {}}}),
         env_(drives_.env()) {}
   void Write(std::string_view name, std::string_view content) {
-    auto f = platform::CurrentEnv().Open(name, platform::Access::kWrite, platform::Share::kRead,
-                                         platform::Disposition::kCreateAlways);
-    ASSERT_NE(f, nullptr);
-    std::uint32_t done = 0;
-    ASSERT_TRUE(f->Write(content.data(), static_cast<std::uint32_t>(content.size()), &done));
+    ASSERT_TRUE(qor::testing::WriteEnvFile(name, content));
   }
   platform::FakeDrives drives_;
   platform::ScopedEnv env_;

@@ -11,6 +11,7 @@
 #include "platform/env.hpp"
 #include "platform/exception.hpp"
 #include "platform/fake_drives.hpp"
+#include "support/env_file.hpp"
 
 namespace qor::messages {
 namespace {
@@ -24,11 +25,7 @@ class ViewerTest : public testing::MsgTest {
     Write("C:\\w.prt", "warning line\r\n");
   }
   void Write(std::string_view name, std::string_view content) {
-    auto f = platform::CurrentEnv().Open(name, platform::Access::kWrite, platform::Share::kRead,
-                                         platform::Disposition::kCreateAlways);
-    ASSERT_NE(f, nullptr);
-    std::uint32_t done = 0;
-    ASSERT_TRUE(f->Write(content.data(), static_cast<std::uint32_t>(content.size()), &done));
+    ASSERT_TRUE(qor::testing::WriteEnvFile(name, content));
   }
   platform::FakeDrives drives_;
   platform::ScopedEnv env_;
