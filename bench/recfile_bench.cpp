@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_main.hpp"
 #include "messages/exept.hpp"
 #include "recfile/dutilfile.hpp"
 #include "recfile/dwfile.hpp"
@@ -128,16 +129,5 @@ BENCHMARK(BM_CompressBf)->Unit(benchmark::kMillisecond)->Iterations(3);
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc >= 2 && argv[1][0] != '-') {
-    try {
-      return Command(argc, argv);
-    } catch (const qor::messages::ZError& e) {
-      std::fprintf(stderr, "error %d: %s\n", e.Number(), e.Message().c_str());
-      return 1;
-    }
-  }
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return qor::bench::CommandOrBenchmarks(argc, argv, Command);
 }

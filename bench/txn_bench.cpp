@@ -25,6 +25,7 @@
 #include <optional>
 #include <string>
 
+#include "bench_main.hpp"
 #include "messages/exept.hpp"
 #include "patch/expatch210_1.hpp"
 #include "patch/journaled_changes.hpp"
@@ -227,16 +228,5 @@ BENCHMARK(BM_JournalTwoEntries)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc >= 2 && argv[1][0] != '-') {
-    try {
-      return Command(argc, argv);
-    } catch (const qor::messages::ZError& e) {
-      std::fprintf(stderr, "error %d: %s\n", e.Number(), e.Message().c_str());
-      return 1;
-    }
-  }
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return qor::bench::CommandOrBenchmarks(argc, argv, Command);
 }
