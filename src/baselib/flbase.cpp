@@ -63,48 +63,50 @@ void TFLBase::Close() {
   SetOptions();
 }
 
+namespace {
+
+/// What one open mode means: the class of the mode and how the file is opened.
+struct ModeOptions {
+  EFileMode mode;
+  EFileMode currMode;  ///< 0 reading, 1 writing, 5 both
+  platform::Access access;
+  platform::Share share;
+  platform::Disposition disposition;
+};
+
+constexpr auto kWriting = static_cast<EFileMode>(1);
+constexpr ModeOptions kModeOptions[] = {
+    {efmRead, efmRead, platform::Access::kRead, platform::Share::kRead,
+     platform::Disposition::kOpenExisting},
+    {efmCreate, kWriting, platform::Access::kWrite, platform::Share::kReadWrite,
+     platform::Disposition::kCreateNew},
+    {efmRewrite, kWriting, platform::Access::kWrite, platform::Share::kReadWrite,
+     platform::Disposition::kCreateAlways},
+    {efmAppend, kWriting, platform::Access::kReadWrite, platform::Share::kReadWrite,
+     platform::Disposition::kOpenExisting},
+    {efmReadWrite, efmReadWrite, platform::Access::kReadWrite, platform::Share::kReadWrite,
+     platform::Disposition::kOpenExisting},
+};
+
+}  // namespace
+
 bool TFLBase::SetOptions() {
-  hasAccess_ = true;
-  switch (FMode) {
-    case efmRead:
-      FCurrMode = efmRead;
-      Access = platform::Access::kRead;
-      Share = platform::Share::kRead;
-      Disposition = platform::Disposition::kOpenExisting;
-      return true;
-    case efmCreate:
-      FCurrMode = static_cast<EFileMode>(1);
-      Access = platform::Access::kWrite;
-      Share = platform::Share::kReadWrite;
-      Disposition = platform::Disposition::kCreateNew;
-      return true;
-    case efmRewrite:
-      FCurrMode = static_cast<EFileMode>(1);
-      Access = platform::Access::kWrite;
-      Share = platform::Share::kReadWrite;
-      Disposition = platform::Disposition::kCreateAlways;
-      return true;
-    case efmAppend:
-      FCurrMode = static_cast<EFileMode>(1);
-      Access = platform::Access::kReadWrite;
-      Share = platform::Share::kReadWrite;
-      Disposition = platform::Disposition::kOpenExisting;
-      return true;
-    case efmReadWrite:
-      FCurrMode = efmReadWrite;
-      Access = platform::Access::kReadWrite;
-      Share = platform::Share::kReadWrite;
-      Disposition = platform::Disposition::kOpenExisting;
-      return true;
-    default:
-      // efmClosed, and every invalid value: no access at all.
-      FCurrMode = efmClosed;
-      hasAccess_ = false;
-      Access = platform::Access::kRead;
-      Share = platform::Share::kNone;
-      Disposition = platform::Disposition::kOpenExisting;
-      return false;
+  for (const ModeOptions& o : kModeOptions) {
+    if (o.mode != FMode) continue;
+    hasAccess_ = true;
+    FCurrMode = o.currMode;
+    Access = o.access;
+    Share = o.share;
+    Disposition = o.disposition;
+    return true;
   }
+  // efmClosed, and every invalid value: no access at all.
+  hasAccess_ = false;
+  FCurrMode = efmClosed;
+  Access = platform::Access::kRead;
+  Share = platform::Share::kNone;
+  Disposition = platform::Disposition::kOpenExisting;
+  return false;
 }
 
 bool TFLBase::CanRead() const {

@@ -72,6 +72,38 @@ TEST_F(FileTest, ConstructionIsClosed) {
   EXPECT_EQ(f.GFName(), "");
 }
 
+// Each mode's class, access, sharing and creation, and no access for a mode outside the list.
+TEST_F(FileTest, ModesDeriveTheirOpenOptions) {
+  using platform::Access;
+  using platform::Disposition;
+  using platform::Share;
+  struct Case {
+    int mode;
+    int currMode;
+    Access access;
+    Share share;
+    Disposition disposition;
+  };
+  const Case cases[] = {
+      {efmRead, 0, Access::kRead, Share::kRead, Disposition::kOpenExisting},
+      {efmCreate, 1, Access::kWrite, Share::kReadWrite, Disposition::kCreateNew},
+      {efmRewrite, 1, Access::kWrite, Share::kReadWrite, Disposition::kCreateAlways},
+      {efmAppend, 1, Access::kReadWrite, Share::kReadWrite, Disposition::kOpenExisting},
+      {efmReadWrite, 5, Access::kReadWrite, Share::kReadWrite, Disposition::kOpenExisting},
+      {1, 9, Access::kRead, Share::kNone, Disposition::kOpenExisting},
+      {efmClosed, 9, Access::kRead, Share::kNone, Disposition::kOpenExisting},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    TFLBase f;
+    f.SFMode(static_cast<EFileMode>(c.mode));
+    EXPECT_EQ(f.GFCurrMode(), c.currMode);
+    EXPECT_EQ(f.GAccess(), c.access);
+    EXPECT_EQ(f.GShare(), c.share);
+    EXPECT_EQ(f.GDisposition(), c.disposition);
+  }
+}
+
 TEST_F(FileTest, NameOf259CharactersOpensAnd260Report51) {
   // C:\ + folders of 50 characters + a file name, 259 characters in all.
   std::string dir = "C:";
