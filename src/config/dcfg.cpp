@@ -101,14 +101,18 @@ bool TMCfg::Load() {
 bool TMCfg::ReadLocked(const std::string& name) {
   baselib::TSFile file;
   if (!file.Open(std::string_view(name), baselib::efmRead)) return false;
-  // A shorter file leaves the rest of the record as it was.
+  // A shorter file leaves the rest of the record as it was; a failed read (which the file
+  // class has shown) leaves the whole record as it was and the record unloaded.
+  std::array<std::uint8_t, kCfgSize> record = FCfg;
   std::size_t at = 0;
-  while (at < FCfg.size()) {
+  while (at < record.size()) {
     const std::uint32_t done =
-        file.Read(FCfg.data() + at, static_cast<std::uint32_t>(FCfg.size() - at));
+        file.Read(record.data() + at, static_cast<std::uint32_t>(record.size() - at));
     if (done == 0) break;
     at += done;
   }
+  if (file.GIsErr()) return false;
+  FCfg = record;
   SetBits(kLoaded, kReplCurr | kReplFull);
   return true;
 }

@@ -167,6 +167,29 @@ TEST_F(CfgFileTest, FailedWriteIsNotReportedAsSuccess) {
   EXPECT_EQ(ui_.Shown()[0].window.kind, 2);
 }
 
+// A read that fails part-way is not a load: nothing is handed out and nothing can be
+// written back over the file.
+TEST_F(CfgFileTest, FailedReadLoadsNothingAndWritesNothing) {
+  const std::string record = Record(kCfgSize, 8);
+  Put(kName, record);
+  TMCfg cfg;
+  {
+    platform::FaultEnv faults(drives_.env());
+    platform::ScopedEnv scoped(faults);
+    faults.FailNth(platform::kOpRead, 1, platform::kErrorAccessDenied);
+    EXPECT_FALSE(cfg.Read());
+  }
+  ASSERT_EQ(ui_.Shown().size(), 1u);  // the file class showed the failure
+  EXPECT_FALSE(cfg.Write());
+  EXPECT_EQ(cfg.GNumErr(), TMCfg::kErrNotLoaded);
+  EXPECT_EQ(qor::testing::ReadEnvFile(kName), record);
+  // Once the file reads, the record is the file's.
+  cfg.SNumErr(0);
+  ASSERT_TRUE(cfg.Read());
+  ASSERT_NE(cfg.GmCfg(), nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(cfg.GmCfg()), kCfgSize), record);
+}
+
 TEST_F(CfgFileTest, ConcurrentObjectsKeepTheCount) {
   Put(kName, Record(kCfgSize, 7));
   std::vector<std::thread> threads;
