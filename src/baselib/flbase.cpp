@@ -59,7 +59,6 @@ void TFLBase::Close() {
   NumErr = 0;
   FName.clear();
   FMode = efmClosed;
-  FCurrMode = efmClosed;
   SetOptions();
 }
 
@@ -90,10 +89,26 @@ constexpr ModeOptions kModeOptions[] = {
 
 }  // namespace
 
+void ShowFileError(int number, std::uint32_t systemCode, std::string_view name) {
+  messages::TBsMssg box;
+  box.Lang = messages::LangIF;
+  if (number == 0) {
+    // A system failure: the system's own text for the code, with the file name.
+    box.CreateTextSys(messages::LangIF, systemCode, name);
+  } else {
+    const char* tmpl = S_LangTxt::Find(kTexts, number, 0, messages::LangIF == 0 ? 0 : 1);
+    if (tmpl) {
+      box.CreateTextWhole(tmpl, name);
+    } else {
+      box.CreateTextArr(messages::LangIF, number, kTexts, name);
+    }
+  }
+  box.OutMssgErr();
+}
+
 bool TFLBase::SetOptions() {
   for (const ModeOptions& o : kModeOptions) {
     if (o.mode != FMode) continue;
-    hasAccess_ = true;
     FCurrMode = o.currMode;
     Access = o.access;
     Share = o.share;
@@ -101,7 +116,6 @@ bool TFLBase::SetOptions() {
     return true;
   }
   // efmClosed, and every invalid value: no access at all.
-  hasAccess_ = false;
   FCurrMode = efmClosed;
   Access = platform::Access::kRead;
   Share = platform::Share::kNone;
@@ -110,13 +124,13 @@ bool TFLBase::SetOptions() {
 }
 
 bool TFLBase::CanRead() const {
-  return hasAccess_ && (static_cast<std::uint32_t>(Access) &
-                        static_cast<std::uint32_t>(platform::Access::kRead)) != 0;
+  return FCurrMode != efmClosed && (static_cast<std::uint32_t>(Access) &
+                                    static_cast<std::uint32_t>(platform::Access::kRead)) != 0;
 }
 
 bool TFLBase::CanWrite() const {
-  return hasAccess_ && (static_cast<std::uint32_t>(Access) &
-                        static_cast<std::uint32_t>(platform::Access::kWrite)) != 0;
+  return FCurrMode != efmClosed && (static_cast<std::uint32_t>(Access) &
+                                    static_cast<std::uint32_t>(platform::Access::kWrite)) != 0;
 }
 
 std::int32_t TFLBase::OutErr(int number) {
@@ -125,20 +139,7 @@ std::int32_t TFLBase::OutErr(int number) {
   NumErr = static_cast<std::int32_t>(code);
   SetFlag(kIsErr, true);
   if (GIsThrow()) throw messages::TZExcept(NumErr, FName);
-  messages::TBsMssg box;
-  box.Lang = messages::LangIF;
-  if (number == 0) {
-    // A system failure: the system's own text for the code, with the file name.
-    box.CreateTextSys(messages::LangIF, code, FName);
-  } else {
-    const char* tmpl = S_LangTxt::Find(kTexts, number, 0, messages::LangIF == 0 ? 0 : 1);
-    if (tmpl) {
-      box.CreateTextWhole(tmpl, FName);
-    } else {
-      box.CreateTextArr(messages::LangIF, number, kTexts, FName);
-    }
-  }
-  box.OutMssgErr();
+  ShowFileError(number, code, FName);
   return NumErr;
 }
 
@@ -196,7 +197,10 @@ bool TFLBase::Open(const char* name, int length, EFileMode mode) {
           S_LangTxt::Find(kTexts, kFlErrReplace, 0, messages::LangIF == 0 ? 0 : 1);
       box.CreateTextWhole(question ? question : "", FName);
       if (!box.IsDeleteFile()) return false;  // declined: no error
-      platform::CurrentEnv().DeleteFile(FName);
+      if (!platform::CurrentEnv().DeleteFile(FName)) {
+        OutErr(0);  // the reason the old file stays, not a later "file exists"
+        return false;
+      }
       SetFlag(kIsExists, false);
     }
   }
@@ -207,11 +211,14 @@ bool TFLBase::Open(const char* name, int length, EFileMode mode) {
     OutErr(0);
     return false;
   }
-  // 6. Open; an appended file is positioned at its end.
-  SetFlag(kIsOpen, true);
-  if (FMode == efmAppend) {
-    if (!hFile->Seek(0, platform::SeekFrom::kEnd, nullptr)) OutErr(0);
+  // 6. Open; an appended file is positioned at its end (writing from the start would
+  // overwrite it, so a failed positioning fails the open).
+  if (FMode == efmAppend && !hFile->Seek(0, platform::SeekFrom::kEnd, nullptr)) {
+    OutErr(0);
+    hFile.reset();
+    return false;
   }
+  SetFlag(kIsOpen, true);
   return true;
 }
 

@@ -48,6 +48,11 @@ enum : int {
 /// by an entry numbered 0.
 std::span<const messages::S_LangTxt> FlErrorTexts();
 
+/// Shows file error `number` (one of the numbers above; 0 for a system failure, whose code
+/// is `systemCode`) for the file `name` in the message window in the interface language:
+/// the file name is put whole in place of the text's "$" (or after a text without one).
+void ShowFileError(int number, std::uint32_t systemCode, std::string_view name);
+
 /// A file object. Failures go through OutErr: with IsThrow clear the message window shows
 /// the error and the operation returns its failure value; with IsThrow set a TZExcept
 /// carrying NumErr and the file name leaves the operation. Belongs to one thread.
@@ -169,7 +174,6 @@ class TFLBase {
   platform::Access Access = platform::Access::kRead;
   platform::Share Share = platform::Share::kNone;
   platform::Disposition Disposition = platform::Disposition::kOpenExisting;
-  bool hasAccess_ = false;  ///< Access was derived from a valid mode
 };
 
 }  // namespace qor::baselib

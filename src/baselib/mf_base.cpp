@@ -4,7 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "baselib/mf_report.hpp"
+#include "baselib/flbase.hpp"
+#include "baselib/flbsub.hpp"
 #include "messages/exept.hpp"
 #include "platform/errors.hpp"
 
@@ -14,15 +15,15 @@ int TMM_Base::bsOpen(const char* name, std::uint32_t length) {
   SNumErr(0);
   if (hMap || GIsOpen()) bsClose();
   if (length == 0 && name) length = static_cast<std::uint32_t>(std::strlen(name));
-  if (length == 0 || !name) return bsOutErr(51);
+  if (length == 0 || !name) {
+    FName[0] = '\0';  // the message must not name an earlier file
+    return bsOutErr(kFlErrName);
+  }
   length = std::min<std::uint32_t>(length, 260);
   std::memcpy(FName, name, length);
   FName[length] = '\0';
+  if (!flFileExists(std::string_view(FName))) return bsOutErr(kFlErrNotFound);
   auto& env = platform::CurrentEnv();
-  const std::uint32_t attributes = env.GetAttributes(FName);
-  if (attributes == platform::kInvalidAttributes || (attributes & platform::kAttrDirectory)) {
-    return bsOutErr(52);
-  }
   auto file = env.Open(FName, platform::Access::kRead, platform::Share::kReadWrite,
                        platform::Disposition::kOpenExisting, platform::kOpenSequentialScan);
   if (!file) return bsOutErr(0);
@@ -53,11 +54,12 @@ void TMM_Base::bsClose() {
 }
 
 int TMM_Base::bsOutErr(int number) {
-  NumErr = number == 0 ? static_cast<int>(platform::GetLastError())
-                       : static_cast<int>(0xE4000000u + static_cast<std::uint32_t>(number));
+  const std::uint32_t code =
+      number != 0 ? kFlErrBase + static_cast<std::uint32_t>(number) : platform::GetLastError();
+  NumErr = static_cast<int>(code);
   SetFlag(kErr, true);
   if (GIsThrow()) throw messages::TZExcept(NumErr, FName);
-  ShowMappedFileError(number, FName);
+  ShowFileError(number, code, FName);
   return NumErr;
 }
 

@@ -1,6 +1,8 @@
 // Walking a mapped file record by record.
 #include "baselib/mi_file.hpp"
 
+#include "baselib/flbase.hpp"
+
 #include <cstring>
 
 namespace qor::baselib {
@@ -39,7 +41,7 @@ bool TMIFile::Read(const std::uint8_t*& out) {
   // The header (word and length) must lie inside the view before it is looked at.
   if (FSize - NextOff < static_cast<std::uint32_t>(S_CIRec::kHeaderSize)) {
     SIsEof(true);
-    SNumErr(static_cast<int>(0xE4000000u + 54));
+    SNumErr(static_cast<int>(kFlErrBase + kFlErrEof));
     return false;
   }
   CurOff = NextOff;
@@ -54,7 +56,7 @@ bool TMIFile::Read(const std::uint8_t*& out) {
   if (n > FSize - CurOff) {
     // The record runs past the end of the file: the walk ends here.
     SIsEof(true);
-    SNumErr(static_cast<int>(0xE4000000u + 54));
+    SNumErr(static_cast<int>(kFlErrBase + kFlErrEof));
     return false;
   }
   SIsEof(false);

@@ -196,6 +196,36 @@ TEST_F(FileTest, CreateAsksBeforeReplacing) {
   EXPECT_EQ(qor::testing::ReadEnvFile("C:\\keep.dat"), "new!");
 }
 
+// The old file cannot be removed after the user agreed: the open fails with the system's
+// reason and the file keeps its content.
+TEST_F(FileTest, ReplaceThatCannotDeleteFailsWithTheSystemError) {
+  Make("C:\\keep.dat", "old");
+  platform::FaultEnv faults(drives_.env());
+  platform::ScopedEnv scoped(faults);
+  faults.FailNth(platform::kOpDelete, 1, platform::kErrorAccessDenied);
+  ui_.QueueButton(messages::kBtnYes);
+  TFLBase f;
+  EXPECT_FALSE(f.Open("C:\\keep.dat", 0, efmCreate));
+  EXPECT_FALSE(f.GIsOpen());
+  EXPECT_EQ(f.GNumErr(), static_cast<std::int32_t>(platform::kErrorAccessDenied));
+  EXPECT_EQ(qor::testing::ReadEnvFile("C:\\keep.dat"), "old");
+}
+
+// An appended file that cannot be positioned at its end is not opened, so nothing can be
+// written over its start.
+TEST_F(FileTest, AppendThatCannotReachTheEndFailsTheOpen) {
+  Make("C:\\a.log", "one;");
+  platform::FaultEnv faults(drives_.env());
+  platform::ScopedEnv scoped(faults);
+  faults.FailNth(platform::kOpSeek, 1, platform::kErrorAccessDenied);
+  TFLBase f;
+  EXPECT_FALSE(f.Open("C:\\a.log", 0, efmAppend));
+  EXPECT_FALSE(f.GIsOpen());
+  EXPECT_EQ(f.GNumErr(), static_cast<std::int32_t>(platform::kErrorAccessDenied));
+  EXPECT_EQ(f.Write("two", 3), 0u);
+  EXPECT_EQ(qor::testing::ReadEnvFile("C:\\a.log"), "one;");
+}
+
 TEST_F(FileTest, ReadWithoutReadAccessReports58InRussian) {
   messages::LangIF = messages::kLangRus;
   TFLBase f;

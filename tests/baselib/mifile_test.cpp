@@ -93,7 +93,13 @@ TEST_F(MIFileTest, MissingFileAndLongNames) {
   const std::string longName = "C:\\" + std::string(297, 'n');
   EXPECT_THROW(f.Open(longName), messages::TZExcept);
   EXPECT_EQ(f.GFName().size(), 260u);
-  EXPECT_THROW(f.Open("", 0), messages::TZExcept);
+  // Error 51 names no file: not the long name stored before it.
+  try {
+    f.Open("", 0);
+    FAIL();
+  } catch (const messages::TZExcept& e) {
+    EXPECT_EQ(e.Text, "");
+  }
   EXPECT_EQ(static_cast<std::uint32_t>(f.GNumErr()), 0xE4000000u + 51);
 }
 
