@@ -36,7 +36,7 @@ Tfpatch210::Tfpatch210(platform::ui::Application& app, std::string patchFile, Ru
 
 Tfpatch210::~Tfpatch210() {
   try {
-    DopFile.reset();
+    if (DopFile) DopFile->Close();
   } catch (...) {
     // A destructor cannot report; FormDestroy is where this is raised.
   }
@@ -83,6 +83,7 @@ void Tfpatch210::RunSteps() {
   }
   DopFile = std::make_unique<recfile::WFile>(TempDir + "\\dop.qor");
   ApplyUpdate();
+  DopFile->Close();
   DopFile.reset();
   Say(kMsgDone);
   SetOutcome(RunOutcome::kUpdated);
@@ -99,10 +100,11 @@ void Tfpatch210::FormDestroy() {
   // The record file on "dop.qor" is closed before its folder is removed.
   std::exception_ptr pending;
   try {
-    DopFile.reset();
+    if (DopFile) DopFile->Close();
   } catch (...) {
     pending = std::current_exception();
   }
+  DopFile.reset();
   if (TempCreated && !TempDir.empty()) RemoveTempFolder(TempDir[0]);
   if (pending) {
     SetOutcome(RunOutcome::kFailed);

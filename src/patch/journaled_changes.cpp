@@ -133,7 +133,8 @@ std::vector<UndoRecord> ReadUndoLog(std::string_view root, std::size_t index,
   if (attributes == platform::kInvalidAttributes) return {};
   if (!IsPlainFile(attributes)) Damaged(root, "журнал отмены записей не является файлом"_cp);
   std::vector<std::uint8_t> bytes;
-  // The log holds at most the original bytes once over, plus its record headers.
+  // A bound on what is read into memory: the original bytes of the ranges written (ranges
+  // written more than once are logged each time) and the record headers stay far below it.
   if (!ReadWhole(log, entry.size * 2 + (64u << 20), bytes)) {
     Damaged(root, "журнал отмены записей слишком велик"_cp);
   }
@@ -160,7 +161,11 @@ void Validate(std::string_view root, const std::vector<JournalEntry>& entries) {
     if (attributes != platform::kInvalidAttributes && !IsPlainFile(attributes)) {
       Damaged(root, std::string("резервная копия не является файлом: "_cp) + backup);
     }
-    if (entry.kind == ChangeKind::kWrites) ReadUndoLog(root, i, entry);
+    if (entry.kind == ChangeKind::kWrites) {
+      // The sizes of the files written in place are 32-bit (a patch records no larger).
+      if (entry.size > 0xFFFFFFFFu) Damaged(root, "размер файла в журнале слишком велик"_cp);
+      ReadUndoLog(root, i, entry);
+    }
   }
 }
 
@@ -335,13 +340,16 @@ void JournaledChanges::BeforeWrites(std::string_view target, std::span<const Wri
   if (index == entries_.size()) {
     std::uint64_t size = 0;
     {
+      // The original size is what an undo cuts the file back to: without it there is no
+      // undo, so the change is not made.
       auto file = env.Open(target, Access::kRead, Share::kReadWrite, Disposition::kOpenExisting);
-      if (file && !file->GetSize(&size)) SystemFail(target);
+      if (!file || !file->GetSize(&size)) SystemFail(target);
     }
     index = Record({ChangeKind::kWrites, relative, true, size});
     const std::string log = BackupPath(root_, index);
     auto file = env.Open(log, Access::kReadWrite, Share::kNone, Disposition::kCreateNew);
     if (!file) SystemFail(log);
+    FlushFolder(BackupFolder(root_));  // the log's name is durable before any write it guards
     logs_.push_back({index, std::move(file)});
     const auto magic = UndoLogMagic();
     pending.assign(magic.begin(), magic.end());

@@ -129,7 +129,7 @@ void Tfpatch210::ClearRecordFlags(std::string_view path) {
   } catch (...) {
     // A file that is missing or cannot be opened is skipped without a message.
     try {
-      file.reset();
+      if (file) file->Close();
     } catch (...) {
     }
     return;
@@ -154,9 +154,11 @@ void Tfpatch210::ClearRecordFlags(std::string_view path) {
       // The record keeps its flag; the next one is tried.
     }
   }
+  // Closing writes what is still buffered: its failure fails the update like the others.
   try {
-    file.reset();
-  } catch (...) {
+    file->Close();
+  } catch (const messages::ZError& error) {
+    if (error.Number() == messages::kMsgOwnText) throw;
   }
 }
 

@@ -68,6 +68,10 @@ class WFile {
   /// like WClose_file and, with strictClose, when a logical file was left open; never
   /// raises while another exception is in flight.
   ~WFile() noexcept(false);
+  /// Does now what the destructor would do (raising as it does) and leaves nothing for the
+  /// destructor: for owners that cannot let a destructor raise, such as std::unique_ptr,
+  /// whose reset would end the program. Afterwards the object may only be destroyed.
+  void Close();
   WFile(const WFile&) = delete;
   WFile& operator=(const WFile&) = delete;
 

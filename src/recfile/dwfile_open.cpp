@@ -109,6 +109,16 @@ WFile::~WFile() noexcept(false) {
   if (error && !unwinding) std::rethrow_exception(error);
 }
 
+void WFile::Close() {
+  try {
+    Finish(false);
+  } catch (...) {
+    file.reset();
+    throw;
+  }
+  file.reset();
+}
+
 void WFile::Finish(bool unwinding) {
   if (!file) return;
   if (composite && creating != EmptyAdr) {

@@ -7,11 +7,13 @@
 #include <filesystem>
 
 #include "journal_harness.hpp"
+#include "messages/exept.hpp"
 #include "patch/journaled_changes.hpp"
 #include "patch/patch_texts.hpp"
 #include "patch/undo_log.hpp"
 #include "patch/update_journal.hpp"
 #include "platform/errors.hpp"
+#include "platform/fault_env.hpp"
 
 namespace qor::patch::testing {
 namespace {
@@ -231,6 +233,23 @@ TEST_F(JournalTest, TheUndoLogRestoresOverlappingRangesAndIgnoresARecordCutShort
   EXPECT_FALSE(HostExists(DriveHost('C', "J/" + std::string(kJournalName))));
   EXPECT_FALSE(HostExists(DriveHost('C', "J/" + std::string(kBackupFolderName))));
   EXPECT_FALSE(RecoverInterruptedUpdate("C:\\J\\"));
+}
+
+// Without the original size there is no undo: the write is refused, and undoing what was
+// recorded leaves the file as it was instead of cutting it to nothing.
+TEST_F(JournalTest, AnOriginalSizeThatCannotBeReadRefusesTheWrite) {
+  const Bytes original(100, 0x11);
+  WriteHostFile(DriveHost('C', "J/data"), original);
+  JournaledChanges journal("C:\\J\\");
+  {
+    platform::FaultEnv faults(platform::CurrentEnv());
+    platform::ScopedEnv scoped(faults);
+    faults.FailNth(platform::kOpOpen, 1, platform::kErrorAccessDenied);
+    EXPECT_THROW(journal.BeforeWrite("C:\\J\\data", 10, 20), messages::ZError);
+  }
+  journal.Rollback();
+  EXPECT_EQ(ReadHostFile(DriveHost('C', "J/data")), original);
+  EXPECT_FALSE(HostExists(DriveHost('C', "J/" + std::string(kJournalName))));
 }
 
 }  // namespace
