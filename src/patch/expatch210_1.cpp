@@ -12,17 +12,14 @@ namespace qor::patch {
 Tfpatch210* fpatch210 = nullptr;
 
 void TProgressBar::SetMax(std::uint64_t maximum) {
-  max_ = maximum;
   platform::ui::CurrentFrontend().SetProgressMax(maximum);
 }
 
 void TProgressBar::SetPosition(std::uint64_t position) {
-  position_ = position;
   platform::ui::CurrentFrontend().SetProgressPosition(position);
 }
 
 void TProgressBar::SetVisible(bool visible) {
-  visible_ = visible;
   platform::ui::CurrentFrontend().SetProgressVisible(visible);
 }
 

@@ -41,24 +41,6 @@ class TProgressBar {
   void SetPosition(std::uint64_t position);
   /// Shows or hides the bar.
   void SetVisible(bool visible);
-  /// The maximum last set (100 at design time).
-  std::uint64_t Max() const { return max_; }
-  /// The position last set.
-  std::uint64_t Position() const { return position_; }
-  /// True while the bar is shown.
-  bool Visible() const { return visible_; }
-
- private:
-  std::uint64_t max_ = 100;
-  std::uint64_t position_ = 0;
-  bool visible_ = true;
-};
-
-/// Design-time layout of the main form and its progress bar, in pixels, for frontends that
-/// draw windows.
-struct FormLayout {
-  int left = 192, top = 114, width = 190, height = 97;
-  int barLeft = 8, barTop = 16, barWidth = 150, barHeight = 17;
 };
 
 /// The main form. Showing it runs the whole patch (FormShow); destroying it removes the
@@ -141,8 +123,6 @@ class Tfpatch210 : public platform::ui::Form {
   // --- our additions ---
   /// How the run ended so far.
   RunOutcome Outcome() const { return outcome_; }
-  /// The patch file this form reads.
-  const std::string& PatchFile() const { return patchFile_; }
   /// Routes every change of the installation through `changes` (which must outlive the
   /// run) instead of the journal; the changes are then not undone on failure.
   void SetInstallChanges(InstallChanges& changes) {

@@ -5,6 +5,7 @@
 #include "baselib/flbsub.hpp"
 #include "baselib/flpath.hpp"
 #include "config/cfg.hpp"
+#include "config/dcfg.hpp"
 #include "patch/expatch210_1.hpp"
 #include "recfile/dsfile.hpp"
 
@@ -18,7 +19,7 @@ std::string Tfpatch210::FindCfgFolder() {
 
 bool Tfpatch210::CheckInstallation() {
   {
-    recfile::SFile cfg(CfgDir + std::string(kCfgFileName), recfile::zfmRead);
+    recfile::SFile cfg(CfgDir + config::kCfgFileName, recfile::zfmRead);
     cfg.SRead(config::Cfg.data(), static_cast<std::uint32_t>(config::kCfgSize));
     cfg.Close();
   }

@@ -104,9 +104,6 @@ class JournaledChanges final : public InstallChanges {
   /// Raises when a step fails; the journal then stays and the next start plays it back.
   void Rollback();
 
-  /// The entries recorded so far, in order.
-  const std::vector<JournalEntry>& Entries() const { return entries_; }
-
  private:
   struct UndoLog {
     std::size_t entry;

@@ -16,8 +16,6 @@ inline constexpr std::string_view kPatchFileName = "patch2100_1.exe";
 inline constexpr std::string_view kEdition = "5-2.10.0";
 /// The name of the installation's configuration folder.
 inline constexpr std::string_view kCfgFolderName = "CFG";
-/// The configuration file inside the CFG folder.
-inline constexpr std::string_view kCfgFileName = "cfg.qor";
 /// The temporary folder in the root of the chosen drive, after the drive letter.
 inline constexpr std::string_view kTempFolder = ":\\~qorpack.tmp";
 

@@ -6,11 +6,7 @@
 #include "messages/zmsg.hpp"
 
 namespace qor::patch {
-namespace {
 
-// The text the exception display shows for an error of the file layers: its message
-// composed from the catalogue in the interface language (the raw text of number 1 is only
-// the file name), with the "#" line breaks of the message window as line feeds.
 std::string DisplayText(const messages::ZError& error) {
   std::string text = messages::creat_msg(error.Message(), error.Number());
   for (char& c : text) {
@@ -18,8 +14,6 @@ std::string DisplayText(const messages::ZError& error) {
   }
   return text;
 }
-
-}  // namespace
 
 RunOutcome RunPatch(platform::ui::Application& app, std::string_view patchFile) {
   RunOutcome outcome = RunOutcome::kNotRun;

@@ -2,12 +2,19 @@
 // itself and for unattended runs from the qor tool.
 #pragma once
 
+#include <string>
 #include <string_view>
 
+#include "messages/exept.hpp"
 #include "patch/expatch210_1.hpp"
 #include "platform/ui/application.hpp"
 
 namespace qor::patch {
+
+/// The text shown for an error of the file layers: its message composed from the catalogue
+/// in the interface language (the raw text of number 1 is only the file name), with the
+/// "#" line breaks of the message window as line feeds.
+std::string DisplayText(const messages::ZError& error);
 
 /// Runs the patch as the program does: initialises `app`, creates the main form
 /// `Tfpatch210` on `patchFile` (into fpatch210), runs the application (showing the form

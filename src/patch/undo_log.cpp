@@ -6,26 +6,19 @@
 #include <algorithm>
 #include <array>
 
+#include "patch/le_bytes.hpp"
 #include "platform/cp1251.hpp"
 
 namespace qor::patch {
 namespace {
 
+using detail::GetLe;
+using detail::PutLe;
 using qor::operator""_cp;
 
 constexpr std::array<std::uint8_t, 8> kMagic = {'Q', 'O', 'R', 'U', 'N', 'D', 'O', '1'};
 constexpr std::size_t kRecordHead = 12;
 constexpr std::size_t kSumSize = 4;
-
-std::uint64_t GetLe(std::span<const std::uint8_t> bytes, std::size_t at, int width) {
-  std::uint64_t v = 0;
-  for (int i = width - 1; i >= 0; --i) v = (v << 8) | bytes[at + static_cast<std::size_t>(i)];
-  return v;
-}
-
-void PutLe(std::vector<std::uint8_t>& out, std::uint64_t v, int width) {
-  for (int i = 0; i < width; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
 
 }  // namespace
 

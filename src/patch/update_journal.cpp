@@ -5,36 +5,20 @@
 
 #include <algorithm>
 
+#include "patch/le_bytes.hpp"
 #include "platform/cp1251.hpp"
 
 namespace qor::patch {
 namespace {
 
+using detail::GetLe;
+using detail::PutLe;
 using qor::operator""_cp;
 
 constexpr std::string_view kMagic = "QORUPDJ1";
 constexpr std::size_t kHeaderSize = 12;
 constexpr std::size_t kEntryHead = 12;
 constexpr std::size_t kSumSize = 4;
-
-void PutU16(std::vector<std::uint8_t>& out, std::uint16_t v) {
-  out.push_back(static_cast<std::uint8_t>(v));
-  out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-
-void PutU32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
-
-void PutU64(std::vector<std::uint8_t>& out, std::uint64_t v) {
-  for (int i = 0; i < 8; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
-
-std::uint64_t GetLe(std::span<const std::uint8_t> bytes, std::size_t at, int width) {
-  std::uint64_t v = 0;
-  for (int i = width - 1; i >= 0; --i) v = (v << 8) | bytes[at + static_cast<std::size_t>(i)];
-  return v;
-}
 
 std::uint32_t Crc(std::span<const std::uint8_t> bytes) {
   return lzma_crc32(bytes.data(), bytes.size(), 0);
@@ -49,15 +33,15 @@ bool KnownKind(std::uint8_t kind) {
 
 std::vector<std::uint8_t> EncodeJournal(const std::vector<JournalEntry>& entries) {
   std::vector<std::uint8_t> out(kMagic.begin(), kMagic.end());
-  PutU32(out, static_cast<std::uint32_t>(entries.size()));
+  PutLe(out, entries.size(), 4);
   for (const JournalEntry& entry : entries) {
     out.push_back(static_cast<std::uint8_t>(entry.kind));
     out.push_back(entry.existed ? 1 : 0);
-    PutU16(out, static_cast<std::uint16_t>(entry.path.size()));
-    PutU64(out, entry.size);
+    PutLe(out, entry.path.size(), 2);
+    PutLe(out, entry.size, 8);
     out.insert(out.end(), entry.path.begin(), entry.path.end());
   }
-  PutU32(out, Crc(out));
+  PutLe(out, Crc(out), 4);
   return out;
 }
 

@@ -10,6 +10,7 @@
 #include "messages/zmsg.hpp"
 #include "patch/expatch210_1.hpp"
 #include "patch/journaled_changes.hpp"
+#include "patch/run_patch.hpp"
 #include "recfile/dsfile.hpp"
 #include "recfile/dutilfile.hpp"
 #include "recfile/dwfile.hpp"
@@ -79,10 +80,7 @@ void Tfpatch210::RollBack(JournaledChanges& journal) {
   } catch (const messages::ZError& error) {
     // Shown as the entry point shows the update's own error: composed, "#" as line breaks.
     undone_ = Undone::kPending;
-    undoError_ = messages::creat_msg(error.Message(), error.Number());
-    for (char& c : undoError_) {
-      if (c == '#') c = '\n';
-    }
+    undoError_ = DisplayText(error);
   } catch (const std::exception& error) {
     undone_ = Undone::kPending;
     undoError_ = error.what();

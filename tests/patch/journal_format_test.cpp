@@ -2,6 +2,9 @@
 // refused, and which paths an entry may name.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <lzma.h>
+
+#include <functional>
 
 #include "patch/undo_log.hpp"
 #include "patch/update_journal.hpp"
@@ -51,6 +54,42 @@ TEST(JournalFormatTest, AnEntryNamingAPathOutsideIsRefusedEvenWithAGoodChecksum)
   std::string why;
   EXPECT_FALSE(DecodeJournal(EncodeJournal({{ChangeKind::kEdit, "..\\x", true, 0}}), read, why));
   EXPECT_FALSE(why.empty());
+}
+
+// The checks behind the checksum: structures a sound checksum cannot make right.
+TEST(JournalFormatTest, MalformedEntriesAreRefusedEvenWithAGoodChecksum) {
+  const Bytes good = EncodeJournal({{ChangeKind::kEdit, "Base\\a", true, 0}});
+  const std::size_t entry = 12;  // magic and count
+  // Re-seals `bytes` (its last 4 bytes) with the checksum of the rest.
+  auto seal = [](Bytes bytes) {
+    bytes.resize(bytes.size() - 4);
+    const std::uint32_t crc = lzma_crc32(bytes.data(), bytes.size(), 0);
+    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<std::uint8_t>(crc >> (8 * i)));
+    return bytes;
+  };
+  struct Case {
+    const char* name;
+    std::function<void(Bytes&)> damage;
+  };
+  const Case cases[] = {
+      {"unknown kind", [&](Bytes& b) { b[entry] = 0; }},
+      {"kind past the last", [&](Bytes& b) { b[entry] = 9; }},
+      {"flags above 1", [&](Bytes& b) { b[entry + 1] = 2; }},
+      {"path past the end", [&](Bytes& b) { b[entry + 2] = 0xFF; }},
+      {"more entries than stored", [&](Bytes& b) { b[8] = 2; }},
+      {"fewer entries than stored", [&](Bytes& b) { b[8] = 0; }},
+      {"bytes after the last entry", [&](Bytes& b) { b.insert(b.end() - 4, 0); }},
+  };
+  std::vector<JournalEntry> read;
+  std::string why;
+  ASSERT_TRUE(DecodeJournal(seal(good), read, why)) << why;  // sealing alone changes nothing
+  for (const Case& c : cases) {
+    Bytes bad = good;
+    c.damage(bad);
+    why.clear();
+    EXPECT_FALSE(DecodeJournal(seal(bad), read, why)) << c.name;
+    EXPECT_FALSE(why.empty()) << c.name;
+  }
 }
 
 struct PathCase {
