@@ -83,12 +83,6 @@ TAGELangType TableLang(TAGELangType lang) {
 
 }  // namespace
 
-std::span<const S_TypeMsgWnd> MsgWndTypes() {
-  return kTypes;
-}
-std::span<const S_LangTxt> MsgWndTitles() {
-  return kTitles;
-}
 std::span<const S_LangTxt> MsgWndButtons() {
   return kButtons;
 }
@@ -132,8 +126,8 @@ void TBsMssg::CreateTextArr(TAGELangType lang, int id, std::span<const S_LangTxt
   const std::int32_t end = table.empty() ? id : table.back().id;
   const char* tmpl = S_LangTxt::Find(table, id, end, TableLang(lang));
   if (!tmpl) {
-    text_ = lang == kLangUkr ? std::string_view("Відсутній текст повідомлення.#Номер ="_cp)
-                             : "Отсутствует текст сообщения.#Номер ="_cp;
+    text_.assign(MissingTextMessage(lang));
+    text_ += "#Номер ="_cp;
     text_ += std::to_string(id);
     return;
   }
@@ -160,7 +154,8 @@ void TBsMssg::CreateTextSys(TAGELangType lang, std::uint32_t code, std::string_v
   tmpl += std::to_string(code);
   tmpl += '#';
   tmpl += system;
-  CreateText(tmpl, param);
+  tmpl += param;
+  text_ = std::move(tmpl);
 }
 
 platform::ui::WindowView TBsMssg::BuildView(std::uint8_t kind,

@@ -37,10 +37,6 @@ struct S_TypeMsgWnd {
   std::uint32_t colour;     ///< background, 0xRRGGBB
 };
 
-/// The kind table, ended by kind etmEnd.
-std::span<const S_TypeMsgWnd> MsgWndTypes();
-/// Titles by group, ended by identifier 4.
-std::span<const S_LangTxt> MsgWndTitles();
 /// Button captions by code, ended by identifier 4.
 std::span<const S_LangTxt> MsgWndButtons();
 
@@ -78,7 +74,8 @@ class TBsMssg {
   /// string resources, so the parameter stands alone.
   void CreateTextRes(TAGELangType lang, int resNum, std::string_view param);
   /// "Номер системного сообщения=" and the code, "#", the system text without its line
-  /// end, merged with `param`; without a system text, the missing-text message alone.
+  /// end, then `param` whole (a system text holds no placeholders, and a file name such as
+  /// "std1$$" must stay intact); without a system text, the missing-text message alone.
   void CreateTextSys(TAGELangType lang, std::uint32_t code, std::string_view param);
   /// Sets the text to `tmpl` with `param` put whole in place of its first "$" (or after
   /// the text when it has none); further "$" are dropped. The same as CreateText when

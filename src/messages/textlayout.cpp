@@ -154,6 +154,8 @@ TextLayoutResult LayoutText(std::string_view text, int width, const TextMetrics&
     BlockFormat format = sticky;
     std::string body;
     std::size_t bodyStart = paraStart;
+    // Where the body skips a byte of the source (the dropped end of an unknown block).
+    std::size_t gapAt = std::string_view::npos;
     if (!para.empty() && para[0] == kFormatBlock) {
       BlockFormat parsed;
       std::size_t textAt = 0;
@@ -166,7 +168,10 @@ TextLayoutResult LayoutText(std::string_view text, int width, const TextMetrics&
         // An unknown letter: the format is dropped, the rest of the block is text.
         body.assign(para.substr(
             textAt, closeAt == std::string_view::npos ? std::string_view::npos : closeAt - textAt));
-        if (closeAt != std::string_view::npos) body.append(para.substr(closeAt + 1));
+        if (closeAt != std::string_view::npos) {
+          gapAt = body.size();
+          body.append(para.substr(closeAt + 1));
+        }
       }
       bodyStart = paraStart + textAt;
     } else {
@@ -178,8 +183,8 @@ TextLayoutResult LayoutText(std::string_view text, int width, const TextMetrics&
     auto emit = [&](std::size_t from, std::size_t count) {
       LayoutLine line;
       line.text = body.substr(from, count);
-      line.start = bodyStart + from;
-      line.length = count;
+      line.start = bodyStart + from + (from >= gapAt ? 1 : 0);
+      line.length = count + (from < gapAt && from + count > gapAt ? 1 : 0);
       line.format = format.format;
       line.colour = format.colour;
       line.height = lineHeight;

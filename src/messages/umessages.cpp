@@ -201,8 +201,7 @@ void TDMessages::FormShow(const platform::ui::TextMetrics& metrics) {
   }
   textHeight = layout.height + 6;
   // 6. How much lower the window can be.
-  nonClient_ = metrics.CaptionHeight() + 6;
-  Height = ClientHeight + nonClient_;
+  Height = ClientHeight + metrics.CaptionHeight() + 6;  // the client area and the caption
   shrink = ClientHeight - (Height - lowest->Top) - textHeight;
   if (lowest->Top - shrink < Image.Height + 10) shrink = lowest->Top - (Image.Height + 10);
   // 7. Move the buttons up and make the window lower.

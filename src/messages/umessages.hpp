@@ -127,9 +127,6 @@ class TDMessages : public ScalableForm {
   /// Shows the window modally through the current frontend; returns the modal result.
   int ShowModal();
 
-  /// The laid-out lines (drawn characters), valid after FormShow.
-  const std::vector<LayoutLine>& Lines() const { return lines_; }
-
   void ScaleBy(int multiplier, int divider) override;
 
  private:
@@ -143,7 +140,6 @@ class TDMessages : public ScalableForm {
   Role watchExitRole_ = Role::kExit;
   Role noWatchRole_ = Role::kView;
   std::vector<LayoutLine> lines_;
-  int nonClient_ = 24;  ///< window height minus client height
 };
 
 /// The plain message box text when a protocol file named for viewing is missing.

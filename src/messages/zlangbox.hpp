@@ -40,9 +40,6 @@ class TZLangBox {
   /// Handler used when no shared handler was given.
   TLangChange OnChange;
 
-  /// Name of the property this box serves.
-  const std::string& PropName() const { return propName_; }
-
   /// Text of language `lang` (elg_End: the current language).
   std::string RText(ELang lang) const;
   /// Writes the text of language `lang`: the current one (or elg_End) goes to the control's

@@ -352,12 +352,17 @@ void OutUnDefError(std::string_view text) {
   }
 }
 
-int ShowMsgWindow(std::uint8_t kind, bool normal, std::string text, bool hasProtocol,
-                  std::string_view errLog, std::string_view warLog, bool* boxTicked,
-                  std::uint8_t* answer) {
+namespace {
+
+/// Shows `text` in a message window of `kind` (red when not `normal`), offering the
+/// protocol files when at least one is named. Returns the modal result; stores the state of
+/// the check box in `*boxTicked` and the three-way answer in `*answer` when those are given.
+int ShowMsgWindow(std::uint8_t kind, bool normal, std::string text, std::string_view errLog = {},
+                  std::string_view warLog = {}, bool* boxTicked = nullptr,
+                  std::uint8_t* answer = nullptr) {
   TDMessages window(kind, normal);
   window.text = std::move(text);
-  window.hasProtocol = hasProtocol;
+  window.hasProtocol = !errLog.empty() || !warLog.empty();
   window.errLog.assign(errLog);
   window.warLog.assign(warLog);
   const int result = window.ShowModal();
@@ -366,16 +371,11 @@ int ShowMsgWindow(std::uint8_t kind, bool normal, std::string text, bool hasProt
   return result;
 }
 
-namespace {
-// The protocol files are offered only when at least one is named.
-bool HasProtocol(std::string_view errLog, std::string_view warLog) {
-  return !errLog.empty() || !warLog.empty();
-}
 }  // namespace
 
 void OutErr(std::string_view text, int number) {
   if (number == kMsgSilent) return;
-  ShowMsgWindow(kWndError, true, creat_msg(text, number), false, {}, {}, nullptr, nullptr);
+  ShowMsgWindow(kWndError, true, creat_msg(text, number));
 }
 
 void OutErr(const ZError& error) {
@@ -385,48 +385,41 @@ void OutErr(const ZError& error) {
 void OutErrLog(std::string_view text, int number, std::string_view errLog,
                std::string_view warLog) {
   if (number == kMsgSilent) return;
-  ShowMsgWindow(kWndError, true, creat_msg(text, number), HasProtocol(errLog, warLog), errLog,
-                warLog, nullptr, nullptr);
+  ShowMsgWindow(kWndError, true, creat_msg(text, number), errLog, warLog);
 }
 
 void OutWar(std::string_view text, int number) {
-  ShowMsgWindow(kWndWarning, true, creat_msg(text, number + kMsgWarning), false, {}, {}, nullptr,
-                nullptr);
+  ShowMsgWindow(kWndWarning, true, creat_msg(text, number + kMsgWarning));
 }
 
 void OutWarLog(std::string_view text, int number, std::string_view errLog,
                std::string_view warLog) {
-  ShowMsgWindow(kWndWarning, true, creat_msg(text, number + kMsgWarning),
-                HasProtocol(errLog, warLog), errLog, warLog, nullptr, nullptr);
+  ShowMsgWindow(kWndWarning, true, creat_msg(text, number + kMsgWarning), errLog, warLog);
 }
 
 bool OutSel(std::string_view text, int number) {
-  return ShowMsgWindow(kWndQuestion, true, creat_msg(text, number + kMsgQuestion), false, {}, {},
-                       nullptr, nullptr) == mrOk;
+  return ShowMsgWindow(kWndQuestion, true, creat_msg(text, number + kMsgQuestion)) == mrOk;
 }
 
 bool OutSelRepeat(std::string_view text, int number) {
-  return ShowMsgWindow(kWndQuestion, false, creat_msg(text, number + kMsgQuestion), false, {}, {},
-                       nullptr, nullptr) == mrOk;
+  return ShowMsgWindow(kWndQuestion, false, creat_msg(text, number + kMsgQuestion)) == mrOk;
 }
 
 bool OutSelLog(std::string_view text, int number, std::string_view errLog,
                std::string_view warLog) {
-  return ShowMsgWindow(kWndQuestion, true, creat_msg(text, number + kMsgQuestion),
-                       HasProtocol(errLog, warLog), errLog, warLog, nullptr, nullptr) == mrOk;
+  return ShowMsgWindow(kWndQuestion, true, creat_msg(text, number + kMsgQuestion), errLog,
+                       warLog) == mrOk;
 }
 
 int SelVarAnswer(std::string_view text, int number) {
   std::uint8_t answer = 3;
-  ShowMsgWindow(kWndChoice, true, creat_msg(text, number + kMsgQuestion), false, {}, {}, nullptr,
-                &answer);
+  ShowMsgWindow(kWndChoice, true, creat_msg(text, number + kMsgQuestion), {}, {}, nullptr, &answer);
   return answer;
 }
 
 int MRestNo(std::string_view text) {
   bool ticked = false;
-  const int result =
-      ShowMsgWindow(kWndAskBox, true, std::string(text), false, {}, {}, &ticked, nullptr);
+  const int result = ShowMsgWindow(kWndAskBox, true, std::string(text), {}, {}, &ticked);
   return (result == mrOk ? 1 : 0) | (ticked ? 2 : 0);
 }
 

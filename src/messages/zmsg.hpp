@@ -59,13 +59,6 @@ int MRestNo(std::string_view text);
 /// The system's message text for `code` (1251, ending in CR LF; empty when none).
 std::string SystemErrorText(std::uint32_t code);
 
-/// Shows `text` in a message window of `kind` (red when not `normal`), offering the
-/// protocol files when `hasProtocol`. Returns the modal result; stores the state of the
-/// check box in `*boxTicked` and the three-way answer in `*answer` when those are given.
-int ShowMsgWindow(std::uint8_t kind, bool normal, std::string text, bool hasProtocol,
-                  std::string_view errLog, std::string_view warLog, bool* boxTicked,
-                  std::uint8_t* answer);
-
 /// The message-loading hook: (number, Russian, maximum length) → template text. Empty at
 /// start; a host application may set it.
 using LoadMsgHook = std::function<std::string(unsigned short number, bool russian, int maxLen)>;

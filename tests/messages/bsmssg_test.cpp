@@ -78,6 +78,9 @@ TEST(BsMssgText, SystemTextWithCodeAndParameter) {
   ASSERT_GT(system.size(), 2u);
   system.resize(system.size() - 2);
   EXPECT_EQ(m.Text(), "Номер системного сообщения=5#"_cp.str() + system + " x");
+  // A file name follows whole, "$" and all.
+  m.CreateTextSys(kLangRus, platform::kErrorAccessDenied, " std1$$");
+  EXPECT_EQ(m.Text(), "Номер системного сообщения=5#"_cp.str() + system + " std1$$");
   m.CreateTextSys(kLangUkr, 0xABCDEF, "dropped");
   EXPECT_EQ(m.Text(), "Відсутній текст повідомлення."_cp.str());
 }

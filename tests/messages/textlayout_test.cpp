@@ -99,6 +99,11 @@ TEST(FormatBlocks, UnknownLetterDropsTheFormatAndShowsTheRest) {
   const TextLayoutResult r = LayoutText("\x01ЖQx\x01y#z"_cp, 50, kMetric, {});
   ASSERT_EQ(Texts(r), (std::vector<std::string>{"Qxy", "z"}));
   EXPECT_EQ(r.lines[0].format, 0);
+  // The lines' places in the source step over the dropped byte.
+  EXPECT_EQ(r.lines[0].start, 2u);
+  EXPECT_EQ(r.lines[0].length, 4u);
+  EXPECT_EQ(r.lines[1].start, 7u);
+  EXPECT_EQ(r.lines[1].length, 1u);
 }
 
 TEST(FormatBlocks, BlockOnlyAtTheStartOfALine) {

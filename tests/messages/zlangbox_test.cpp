@@ -43,7 +43,9 @@ TEST(LangBox, HandlerSeesSwitchesAndMayRefuse) {
   b.OnLangChange = [&](TZLangBox& box, ELang lang, bool& no, std::string& text) {
     seen.push_back(lang);
     EXPECT_EQ(&box, &b.CaptionL);
-    if (lang == elg_Rus) EXPECT_EQ(text, "Да"_cp.str());
+    if (lang == elg_Rus) {
+      EXPECT_EQ(text, "Да"_cp.str());
+    }
     no = refuse;
   };
   b.CaptionL.WLang(elg_Rus);
