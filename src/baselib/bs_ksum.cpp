@@ -14,14 +14,15 @@ constexpr std::uint32_t kFoldMask = kFoldUnit - 1;
 // How far ahead of the folded sum's reads memory is requested.
 constexpr std::uint32_t kPrefetchAhead = 2048;
 
-// The folded sum is kept as m = low - 1 (modulo 2^32) while a block is summed. From any
-// low word that SumKs itself leaves (0 to 0x40000000), m is either 0xFFFFFFFF (low 0) or
-// below 0x40000000, and one group v is then added by
+// The folded sum is kept as m = low - 1 (modulo 2^32) while a block is summed, and one
+// group v is then added by
 //   x = m + v (mod 2^32);
 //   x == 0xFFFFFFFF  ->  low + v wrapped to exactly 0: nothing to fold, m stays 0xFFFFFFFF;
 //   otherwise        ->  high += x >> 30 (the folds), m = x & 0x3FFFFFFF.
-// This equals "low += v (carry lost); while low > 0x40000000: low -= 0x40000000, ++high"
-// with a two-operation dependency chain per group and no loop.
+// For any low word (also one above 0x40000000 that a caller brings in) this equals
+// "low += v (carry lost); while low > 0x40000000: low -= 0x40000000, ++high": the new low
+// word x + 1 folds x >> 30 times down to (x & 0x3FFFFFFF) + 1. Two operations a group in
+// the dependency chain, and no loop.
 struct Folder {
   std::uint32_t m;
   std::uint32_t high;
@@ -36,17 +37,6 @@ struct Folder {
     m = x & kFoldMask;
   }
 };
-
-// One group added to a low word of any value (the caller's pair may hold a low word above
-// 0x40000000 on entry), folding as the loop form does.
-inline void AddAnyLow(std::uint32_t v, std::uint32_t& low, std::uint32_t& high) {
-  low += v;
-  if (low > kFoldUnit) {
-    const std::uint32_t folds = (low - 1) >> 30;
-    high += folds;
-    low -= folds * kFoldUnit;
-  }
-}
 
 // The 64-bit sum of the block's groups in the standard grouping: 4-byte words, then a
 // 16-bit word for a tail of 2 or 3 bytes, then a last single byte.
@@ -75,39 +65,31 @@ void SumKs(int length, const void* data, std::uint32_t& low, std::uint32_t& high
   const auto* p = static_cast<const unsigned char*>(data);
   const auto n = static_cast<std::uint32_t>(length);
   std::uint32_t i = 0;
-
-  // The first group meets whatever low word the caller holds; after it the low word is in
-  // the folded range and the fast form applies.
-  if (n >= 4) {
-    AddAnyLow(LoadLe32(p), low, high);
-    i = 4;
-    Folder f{low - 1, high};
-    // One cache line a step. The sum's dependency chain keeps few loads in flight, so the
-    // line kPrefetchAhead bytes on is requested early when the block is long enough.
-    for (; i + 64 <= n; i += 64) {
-      if (n - i > kPrefetchAhead) __builtin_prefetch(p + i + kPrefetchAhead);
-      for (std::uint32_t k = 0; k < 64; k += 4) f.Add(LoadLe32(p + i + k));
-    }
-    for (; i + 4 <= n; i += 4) f.Add(LoadLe32(p + i));
-    low = f.m + 1;
-    high = f.high;
+  Folder f{low - 1, high};
+  // One cache line a step. The sum's dependency chain keeps few loads in flight, so the
+  // line kPrefetchAhead bytes on is requested early when the block is long enough.
+  for (; i + 64 <= n; i += 64) {
+    if (n - i > kPrefetchAhead) __builtin_prefetch(p + i + kPrefetchAhead);
+    for (std::uint32_t k = 0; k < 64; k += 4) f.Add(LoadLe32(p + i + k));
   }
-
+  for (; i + 4 <= n; i += 4) f.Add(LoadLe32(p + i));
   switch (n - i) {
     case 3:
-      AddAnyLow(LoadLe16(p + i), low, high);
-      AddAnyLow(p[i + 2], low, high);
+      f.Add(LoadLe16(p + i));
+      f.Add(p[i + 2]);
       break;
     case 2:
-      AddAnyLow(p[i], low, high);
-      AddAnyLow(p[i + 1], low, high);
+      f.Add(p[i]);
+      f.Add(p[i + 1]);
       break;
     case 1:
-      AddAnyLow(p[i], low, high);
+      f.Add(p[i]);
       break;
     default:
       break;
   }
+  low = f.m + 1;
+  high = f.high;
 }
 
 void CalcKSC(const void* data, int length, std::uint32_t* low, std::uint32_t* high) {

@@ -246,13 +246,7 @@ std::uint32_t TFLBase::Read(std::uint32_t position, void* buffer, std::uint32_t 
     OutErr(kFlErrReadMode);
     return 0;
   }
-  const bool moved = position == kAtEnd
-                         ? hFile->Seek(0, platform::SeekFrom::kEnd, nullptr)
-                         : hFile->Seek(position, platform::SeekFrom::kBegin, nullptr);
-  if (!moved) {
-    OutErr(0);
-    return 0;
-  }
+  if (!MoveTo(position)) return 0;
   return Read(buffer, count);
 }
 
@@ -273,14 +267,16 @@ std::uint32_t TFLBase::Write(std::uint32_t position, const void* buffer, std::ui
     OutErr(kFlErrWriteMode);
     return 0;
   }
+  if (!MoveTo(position)) return 0;
+  return Write(buffer, count);
+}
+
+bool TFLBase::MoveTo(std::uint32_t position) {
   const bool moved = position == kAtEnd
                          ? hFile->Seek(0, platform::SeekFrom::kEnd, nullptr)
                          : hFile->Seek(position, platform::SeekFrom::kBegin, nullptr);
-  if (!moved) {
-    OutErr(0);
-    return 0;
-  }
-  return Write(buffer, count);
+  if (!moved) OutErr(0);
+  return moved;
 }
 
 std::int64_t TFLBase::Seek(std::int32_t offset, int origin) {

@@ -164,6 +164,9 @@ class TFLBase {
   }
   bool CanRead() const;
   bool CanWrite() const;
+  /// Moves the open file to `position` (kAtEnd: its end); a failure is reported through
+  /// OutErr and gives false.
+  bool MoveTo(std::uint32_t position);
 
   std::string FName;                      ///< at most kMaxFName bytes
   std::unique_ptr<platform::File> hFile;  ///< the open file

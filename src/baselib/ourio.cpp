@@ -109,6 +109,20 @@ int GetFileList(std::string_view folder, std::string_view mask, StringList& list
   return added;
 }
 
+bool IsLink(std::string_view path) {
+  const std::uint32_t attributes = platform::CurrentEnv().GetAttributes(path);
+  return attributes != platform::kInvalidAttributes && IsLink(attributes);
+}
+
+bool RemoveLink(std::string_view path) {
+  platform::Env& env = platform::CurrentEnv();
+  const std::uint32_t attributes = env.GetAttributes(path);
+  if (attributes == platform::kInvalidAttributes || !IsLink(attributes)) return true;
+  // A link to a folder is removed as a folder entry, any other link as a file.
+  return (attributes & platform::kAttrDirectory) != 0 ? env.RemoveDirectory(path)
+                                                      : env.DeleteFile(path);
+}
+
 int DeleteFolder(std::string_view folder) {
   if (folder.empty()) return 1;
   platform::Env& env = platform::CurrentEnv();
@@ -116,12 +130,7 @@ int DeleteFolder(std::string_view folder) {
   // The folder itself may be a link planted in its place: remove the link only.
   std::string_view bare = folder;
   if (bare.size() > 1 && bare.back() == '\\') bare.remove_suffix(1);
-  const std::uint32_t own = env.GetAttributes(bare);
-  if (own != platform::kInvalidAttributes && IsLink(own)) {
-    const bool removed =
-        (own & platform::kAttrDirectory) != 0 ? env.RemoveDirectory(bare) : env.DeleteFile(bare);
-    return removed ? 0 : 1;
-  }
+  if (IsLink(bare)) return RemoveLink(bare) ? 0 : 1;
 
   std::string root(folder);
   if (root.back() != '\\') root += '\\';

@@ -37,6 +37,13 @@ void GetDirList(std::string_view folder, StringList& list);
 /// folder below it (GetDirList order). Returns the number added.
 int GetFileList(std::string_view folder, std::string_view mask, StringList& list, bool append);
 
+/// True when `path` exists and is a symbolic link (or another reparse point).
+bool IsLink(std::string_view path);
+
+/// Removes the link `path` itself (never what it points to) when `path` is a link; does
+/// nothing otherwise. Returns false when a link was there and could not be removed.
+bool RemoveLink(std::string_view path);
+
 /// Removes `folder` with all its files and subfolders and returns the number of failures
 /// (0 when everything was removed). Files the plain-file search leaves out (hidden, system)
 /// stay, so their folders fail too; read-only files fail. A symbolic link met on the way,

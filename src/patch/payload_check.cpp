@@ -8,6 +8,7 @@
 #include "archive/payload.hpp"
 #include "archive/progress.hpp"
 #include "baselib/bs_ksum.hpp"
+#include "baselib/ourio.hpp"
 #include "messages/zmsg.hpp"
 #include "patch/expatch210_1.hpp"
 #include "patch/temp_folder.hpp"
@@ -15,6 +16,10 @@
 #include "recfile/dsfile.hpp"
 
 namespace qor::patch {
+
+using baselib::IsLink;
+using baselib::RemoveLink;
+
 namespace {
 
 /// Blocks of the extraction copy.

@@ -11,6 +11,7 @@
 
 namespace qor::patch {
 
+using baselib::RemoveLink;
 using platform::CurrentEnv;
 
 void RemoveTempFolder(char letter) {
@@ -37,24 +38,6 @@ std::uint64_t FindTempDrive(char& letter) {
     }
   }
   return best;
-}
-
-bool IsLink(std::string_view path) {
-  const std::uint32_t attributes = CurrentEnv().GetAttributes(path);
-  return attributes != platform::kInvalidAttributes &&
-         (attributes & platform::kAttrReparsePoint) != 0;
-}
-
-bool RemoveLink(std::string_view path) {
-  platform::Env& env = CurrentEnv();
-  const std::uint32_t attributes = env.GetAttributes(path);
-  if (attributes == platform::kInvalidAttributes ||
-      (attributes & platform::kAttrReparsePoint) == 0) {
-    return true;
-  }
-  // A link to a folder is removed as a folder entry, any other link as a file.
-  return (attributes & platform::kAttrDirectory) != 0 ? env.RemoveDirectory(path)
-                                                      : env.DeleteFile(path);
 }
 
 namespace {

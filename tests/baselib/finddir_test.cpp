@@ -11,6 +11,7 @@
 #include "messages/exept.hpp"
 #include "platform/cp1251.hpp"
 #include "platform/errors.hpp"
+#include "platform/fault_env.hpp"
 
 namespace qor::baselib {
 namespace {
@@ -192,66 +193,18 @@ TEST_F(PredicateTest, FilesAndFolders) {
   EXPECT_FALSE(flDirExists(static_cast<const char*>(nullptr)));
 }
 
-// Counts attribute changes and passes every call on to another Env.
-class CountingEnv : public platform::Env {
- public:
-  explicit CountingEnv(platform::Env& base) : base_(base) {}
-  int setAttributes = 0;
-
-  std::unique_ptr<platform::File> Open(std::string_view p, platform::Access a, platform::Share s,
-                                       platform::Disposition d, std::uint32_t f) override {
-    return base_.Open(p, a, s, d, f);
-  }
-  bool DeleteFile(std::string_view p) override { return base_.DeleteFile(p); }
-  bool CopyFile(std::string_view f, std::string_view t, bool x) override {
-    return base_.CopyFile(f, t, x);
-  }
-  bool MoveFile(std::string_view f, std::string_view t, bool r) override {
-    return base_.MoveFile(f, t, r);
-  }
-  bool CreateDirectory(std::string_view p) override { return base_.CreateDirectory(p); }
-  bool RemoveDirectory(std::string_view p) override { return base_.RemoveDirectory(p); }
-  std::uint32_t GetAttributes(std::string_view p) override { return base_.GetAttributes(p); }
-  bool SetAttributes(std::string_view p, std::uint32_t a) override {
-    ++setAttributes;
-    return base_.SetAttributes(p, a);
-  }
-  std::unique_ptr<platform::DirSearch> FindFirst(std::string_view p,
-                                                 platform::FindData* d) override {
-    return base_.FindFirst(p, d);
-  }
-  std::unique_ptr<platform::MappedRegion> MapFile(platform::File& f, bool w,
-                                                  std::uint64_t s) override {
-    return base_.MapFile(f, w, s);
-  }
-  std::unique_ptr<platform::MappedRegion> MapAnonymous(std::size_t s) override {
-    return base_.MapAnonymous(s);
-  }
-  std::uint32_t GetLogicalDrives() override { return base_.GetLogicalDrives(); }
-  platform::DriveType GetDriveType(std::string_view r) override { return base_.GetDriveType(r); }
-  bool GetFreeSpace(std::string_view r, std::uint64_t* b) override {
-    return base_.GetFreeSpace(r, b);
-  }
-  bool GetCurrentDirectory(std::string* o) override { return base_.GetCurrentDirectory(o); }
-  bool SetCurrentDirectory(std::string_view p) override { return base_.SetCurrentDirectory(p); }
-  std::string ErrorText(std::uint32_t c) override { return base_.ErrorText(c); }
-
- private:
-  platform::Env& base_;
-};
-
 TEST_F(PredicateTest, ClearReadOnly) {
-  CountingEnv counting(drives_.env());
+  platform::FaultEnv counting(drives_.env());
   platform::ScopedEnv scoped(counting);
   MakeFile("plain.txt");
   MakeFile("locked.txt");
   MakeReadOnly("locked.txt");
 
   EXPECT_TRUE(ClearReadOnly("D:\\plain.txt"));
-  EXPECT_EQ(counting.setAttributes, 0);  // a writable file is left alone
+  EXPECT_EQ(counting.Count(platform::kOpSetAttributes), 0u);  // a writable file is left alone
 
   EXPECT_TRUE(ClearReadOnly(std::string_view("D:\\locked.txt")));
-  EXPECT_EQ(counting.setAttributes, 1);
+  EXPECT_EQ(counting.Count(platform::kOpSetAttributes), 1u);
   EXPECT_FALSE(IsReadOnly("locked.txt"));
   EXPECT_EQ(drives_.env().GetAttributes("D:\\locked.txt"),
             static_cast<std::uint32_t>(platform::kAttrArchive));
