@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "baselib/bs_ksum.hpp"
 #include "platform/env.hpp"
@@ -23,6 +25,8 @@ constexpr std::int64_t kOptHeaderSize = 224;
 constexpr std::int64_t kDirEntrySize = 8;
 constexpr std::int64_t kSectHeaderSize = 40;
 constexpr std::int64_t kExportDirSize = 40;
+constexpr std::uint64_t kNameEntrySize = 4;         // one entry of the export name table
+constexpr std::uint64_t kOrdinalEntrySize = 2;      // one entry of the export ordinal table
 constexpr std::size_t kNumberOfSectionsAt = 2;      // in the file header
 constexpr std::size_t kNumberOfRvaAndSizesAt = 92;  // in the optional header
 constexpr int kMaxName = 255;
@@ -40,6 +44,49 @@ std::uint32_t Le32(const std::uint8_t* p) {
   return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
          (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
+
+// Answers "the lowest directory index whose VirtualAddress lies in [lo, hi)" in O(log D)
+// after an O(D log D) setup, so that walking many sections against many directories (both
+// counts limited only by the image size) stays near-linear.
+class FirstDirInRange {
+ public:
+  static constexpr std::uint32_t kNone = 0xFFFFFFFF;  // the directory count is a 32-bit field
+
+  explicit FirstDirInRange(const std::vector<S_Dir>& dirs) : count_(dirs.size()) {
+    byAddress_.reserve(count_);
+    for (std::size_t i = 0; i < count_; ++i) {
+      byAddress_.emplace_back(dirs[i].VirtualAddress, static_cast<std::uint32_t>(i));
+    }
+    std::sort(byAddress_.begin(), byAddress_.end());
+    // Minimum-index segment tree over the sorted order: leaves at [count_, 2·count_).
+    tree_.assign(2 * count_, kNone);
+    for (std::size_t i = 0; i < count_; ++i) tree_[count_ + i] = byAddress_[i].second;
+    for (std::size_t i = count_; i-- > 1;) tree_[i] = std::min(tree_[2 * i], tree_[2 * i + 1]);
+  }
+
+  // The lowest index of a directory whose address v has lo <= v < hi, or kNone.
+  std::uint32_t Find(std::uint64_t lo, std::uint64_t hi) const {
+    if (hi <= lo) return kNone;
+    const auto firstAtOrAbove = [this](std::uint64_t bound) {
+      const auto it = std::partition_point(byAddress_.begin(), byAddress_.end(),
+                                           [bound](const Entry& e) { return e.first < bound; });
+      return static_cast<std::size_t>(it - byAddress_.begin());
+    };
+    std::uint32_t best = kNone;
+    for (std::size_t l = firstAtOrAbove(lo) + count_, r = firstAtOrAbove(hi) + count_; l < r;
+         l /= 2, r /= 2) {
+      if (l & 1) best = std::min(best, tree_[l++]);
+      if (r & 1) best = std::min(best, tree_[--r]);
+    }
+    return best;
+  }
+
+ private:
+  using Entry = std::pair<std::uint32_t, std::uint32_t>;  // (VirtualAddress, index)
+  std::size_t count_;
+  std::vector<Entry> byAddress_;
+  std::vector<std::uint32_t> tree_;
+};
 
 // The name's bytes behind one leading commercial-at character.
 std::string_view WithoutAt(std::string_view name) {
@@ -211,6 +258,7 @@ const std::uint8_t* TPE_Class::SECT_Tabl() {
   sectPtr_ = nullptr;
   const std::int64_t at = dosComplete_ ? NewHeaderOffset() + kSectTableAt : -1;
   if (InImage(at, kSectHeaderSize)) sectPtr_ = base_ + at;
+  const FirstDirInRange firstDir(dirs_);
   for (std::int64_t h = at; InImage(h, kSectHeaderSize); h += kSectHeaderSize) {
     const std::uint8_t* p = base_ + h;
     S_Sect s;
@@ -235,15 +283,13 @@ const std::uint8_t* TPE_Class::SECT_Tabl() {
     s.memDelta = 0;
     const std::uint64_t lo = s.VirtualAddress;
     const std::uint64_t hi = lo + s.SizeOfRawData;
-    for (std::size_t d = 0; d < dirs_.size(); ++d) {
-      const std::uint64_t v = dirs_[d].VirtualAddress;
-      if (lo <= v && v < hi) {
-        s.IndxDir = static_cast<std::int32_t>(d);
-        dirs_[d].IndxSect = static_cast<std::int32_t>(sects_.size());
-        s.dirDataOffset = static_cast<std::uint32_t>(v + static_cast<std::uint32_t>(s.fileDelta));
-        s.dirRva = static_cast<std::uint32_t>(v);
-        break;
-      }
+    const std::uint32_t d = firstDir.Find(lo, hi);
+    if (d != FirstDirInRange::kNone) {
+      const std::uint32_t v = dirs_[d].VirtualAddress;
+      s.IndxDir = static_cast<std::int32_t>(d);
+      dirs_[d].IndxSect = static_cast<std::int32_t>(sects_.size());
+      s.dirDataOffset = v + static_cast<std::uint32_t>(s.fileDelta);
+      s.dirRva = v;
     }
     sects_.push_back(std::move(s));
   }
@@ -341,6 +387,12 @@ void TPE_Class::ExpList() {
   e.namesOffset = wrapped(e.AddressOfNames);
   e.ordinalsOffset = wrapped(e.AddressOfNameOrdinals);
 
+  // In a sound table every name has a name-table entry, an ordinal-table entry and a
+  // terminated string of its own, all inside the image; a walk that would need more bytes
+  // than the image holds is reading entries that share their bytes, and ends there (this
+  // keeps a crafted count of names pointing at one long name from growing the list
+  // beyond a small multiple of the image size).
+  std::uint64_t budget = size_;
   for (std::uint64_t i = 0; i < e.NumberOfNames; ++i) {
     const std::uint64_t nameEntryRva = e.AddressOfNames + i * 4;
     const std::uint64_t ordEntryRva = e.AddressOfNameOrdinals + i * 2;
@@ -353,6 +405,9 @@ void TPE_Class::ExpList() {
     if (!Read32(static_cast<std::int64_t>(addrEntryRva) + delta, &funcRva)) break;
     S_Exp x;
     x.name = NameAt(offsetOf(nameRva), kMaxName);
+    const std::uint64_t needed = kNameEntrySize + kOrdinalEntrySize + x.name.size() + 1;
+    if (needed > budget) break;
+    budget -= needed;
     x.nameLen = static_cast<std::int32_t>(x.name.size());
     x.ordinal = static_cast<std::uint16_t>(e.Base + ordIndex);
     x.funcRva = funcRva;
