@@ -145,7 +145,8 @@ std::int64_t TOpsRec::Execute(int op, std::uint16_t n, OpsArg a, OpsArg b) {
   if (!title) return -1;
   switch (op) {
     case kStructToRec:
-      if (a.struIn || !b.struIn) return -1;
+      // A record handed over read-only cannot be written; no record at all measures.
+      if (a.struIn || !b.struIn || (a.recIn.data() && !a.recOut.data())) return -1;
       return title->Stru2Buf(a.recOut, *b.struIn);
     case kRecToStruct:
       if (!a.struOut || b.recIn.data() == nullptr) return -1;
