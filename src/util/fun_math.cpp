@@ -1,6 +1,7 @@
 // Rounding of estimate amounts: `round`, the special rounding family and the digit settings.
 #include "util/fun_math.hpp"
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cmath>
@@ -83,12 +84,16 @@ int SpecRound(bool always, double& x, double k, double m, std::uint32_t options)
   }
 
   // Search downward for the fewest decimals (never below m + 1) that leave
-  // round(x·k, 2) unchanged.
+  // round(x·k, 2) unchanged. A count below 0 would round to |c| decimals again, so the
+  // search ends at 0 decimals whatever a lower minimum (the same result as m = -1; with
+  // m far below it the search would otherwise run for about |m| steps, or for ever once
+  // c - 1 no longer changes c).
+  const double lowest = std::max(m, -1.0);
   double o = round(x, TruncToInt(c));
   double r = round(o * k, 2);
   double bestC = c;
   double bestO = o;
-  while (c > m) {
+  while (c > lowest) {
     bestC = c;
     bestO = o;
     const double bestR = r;

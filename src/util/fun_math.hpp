@@ -38,7 +38,8 @@ double round(double x, int d);
 /// decimals stays the same, rounds `x` in place to that many decimals and returns the count.
 /// `m` is the minimum count of decimals (truncated for the default result). Returns the
 /// default result and leaves `x` alone when k or x is 0, when `always` is true and bit 0x10
-/// of `options` is clear, or when x, k or m is not a finite number.
+/// of `options` is clear, or when x, k or m is not a finite number. The search for fewer
+/// decimals ends at 0 decimals: any minimum below -1 gives the result of -1.
 int SpecRound(bool always, double& x, double k, double m, std::uint32_t options);
 
 /// `SpecRound` (true, x, k, 4, options): rounding of resource quantities.

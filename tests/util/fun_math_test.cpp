@@ -126,6 +126,23 @@ TEST(SpecRound, DownwardSearchNeverGoesBelowMinimumPlusOne) {
   EXPECT_EQ(SpecRound(false, x, 3.0, 4, 0), 5);  // c = 5, loop ends at once at m + 1
 }
 
+TEST(SpecRound, MinimumFarBelowZeroSearchesNoFurtherThanMinusOne) {
+  // Whole values keep the rounded product at every count, so the search runs to its end:
+  // with a minimum of -1e12 or -1e300 it ends where it ends with -1, at 0 decimals.
+  for (double value : {5.0, 2.0, 1234.0, 5.123, 3.14159265}) {
+    double expected = value;
+    const int expectedCount = SpecRound(false, expected, 0.3, -1, 0);
+    for (double m : {-2.0, -1e12, -1e300}) {
+      double x = value;
+      EXPECT_EQ(SpecRound(false, x, 0.3, m, 0), expectedCount) << value << " m=" << m;
+      EXPECT_EQ(x, expected) << value << " m=" << m;
+    }
+  }
+  double x = 5.0;
+  EXPECT_EQ(SpecRound(false, x, 0.3, -1e12, 0), 0);
+  EXPECT_EQ(x, 5.0);
+}
+
 TEST(SpecRound, NonFiniteInputsLeaveX) {
   double x = kInf;
   EXPECT_EQ(SpecRound(false, x, 1.0, 2, 0), 2);
