@@ -161,9 +161,4 @@ std::uint8_t IsFlagPoleOpsField(ETypeFields type) {
   return static_cast<std::uint8_t>(info.fieldFlags);
 }
 
-bool IsAnsiField(ETypeFields type) {
-  const RecKind kind = Info(type).rec;
-  return kind == RecKind::kAnsi || kind == RecKind::kCount;
-}
-
 }  // namespace qor::schema
