@@ -7,10 +7,14 @@
 #include <vector>
 
 #include "baselib/bs_ksum.hpp"
+#include "baselib/le_words.hpp"
 #include "platform/env.hpp"
 
 namespace qor::peinfo {
 namespace {
+
+using baselib::detail::LoadLe16;
+using baselib::detail::LoadLe32;
 
 // Layout of a PE32 image, offsets from the start of the new header (e_lfanew).
 constexpr std::int64_t kDosSize = 64;
@@ -35,15 +39,6 @@ constexpr std::int32_t kMinFunctionLength = 8;
 constexpr std::uint32_t kSigWordPe = 0x00004550;
 constexpr std::uint32_t kSigWordNe = 0x0000454E;
 constexpr std::uint32_t kSigWordLe = 0x0000454C;
-
-std::uint16_t Le16(const std::uint8_t* p) {
-  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-
-std::uint32_t Le32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
 
 // Answers "the lowest directory index whose VirtualAddress lies in [lo, hi)" in O(log D)
 // after an O(D log D) setup, so that walking many sections against many directories (both
@@ -176,18 +171,19 @@ bool TPE_Class::InImage(std::int64_t offset, std::uint64_t count) const {
 
 bool TPE_Class::Read16(std::int64_t offset, std::uint16_t* out) const {
   if (!InImage(offset, 2)) return false;
-  *out = Le16(base_ + offset);
+  *out = static_cast<std::uint16_t>(LoadLe16(base_ + offset));
   return true;
 }
 
 bool TPE_Class::Read32(std::int64_t offset, std::uint32_t* out) const {
   if (!InImage(offset, 4)) return false;
-  *out = Le32(base_ + offset);
+  *out = LoadLe32(base_ + offset);
   return true;
 }
 
 std::int64_t TPE_Class::NewHeaderOffset() const {
-  return dosComplete_ ? static_cast<std::int64_t>(Le32(dosHeader_.data() + kDosNewHeaderAt)) : -1;
+  return dosComplete_ ? static_cast<std::int64_t>(LoadLe32(dosHeader_.data() + kDosNewHeaderAt))
+                      : -1;
 }
 
 const std::uint8_t* TPE_Class::GetSignature() {
@@ -197,11 +193,11 @@ const std::uint8_t* TPE_Class::GetSignature() {
   dosPtr_ = nullptr;
   if (!base_) return nullptr;
   std::memcpy(dosHeader_.data(), base_, std::min<std::size_t>(size_, kDosSize));
-  if (size_ >= 2 && Le16(dosHeader_.data()) == 0x5A4D) signKind_ = kSigDos;
+  if (size_ >= 2 && LoadLe16(dosHeader_.data()) == 0x5A4D) signKind_ = kSigDos;
   if (size_ < static_cast<std::size_t>(kDosSize)) return nullptr;
   dosComplete_ = true;
   dosPtr_ = base_;
-  if (Le16(dosHeader_.data() + kDosMagicWordAt) >= 64) {
+  if (LoadLe16(dosHeader_.data() + kDosMagicWordAt) >= 64) {
     std::uint32_t word = 0;
     if (Read32(NewHeaderOffset(), &word)) {
       signKind_ = word == kSigWordPe   ? kSigPe
@@ -239,13 +235,13 @@ const std::uint8_t* TPE_Class::DATA_DIR_Header() {
   const std::int64_t at = dosComplete_ ? NewHeaderOffset() + kDataDirAt : -1;
   if (!InImage(at, kDirEntrySize)) return nullptr;
   dirPtr_ = base_ + at;
-  const std::uint32_t count = Le32(optHeader_.data() + kNumberOfRvaAndSizesAt);
+  const std::uint32_t count = LoadLe32(optHeader_.data() + kNumberOfRvaAndSizesAt);
   for (std::uint64_t i = 0; i < count; ++i) {
     const std::int64_t entry = at + static_cast<std::int64_t>(i) * kDirEntrySize;
     if (!InImage(entry, kDirEntrySize)) break;  // a count beyond the image
     S_Dir dir;
-    dir.VirtualAddress = Le32(base_ + entry);
-    dir.Size = Le32(base_ + entry + 4);
+    dir.VirtualAddress = LoadLe32(base_ + entry);
+    dir.Size = LoadLe32(base_ + entry + 4);
     dir.entryOffset = dir.entryOffsetMem = static_cast<std::uint32_t>(entry);
     dir.IndxSect = -1;
     dirs_.push_back(dir);
@@ -262,21 +258,21 @@ const std::uint8_t* TPE_Class::SECT_Tabl() {
   for (std::int64_t h = at; InImage(h, kSectHeaderSize); h += kSectHeaderSize) {
     const std::uint8_t* p = base_ + h;
     S_Sect s;
-    s.PointerToRelocations = Le32(p + 24);
-    s.PointerToLinenumbers = Le32(p + 28);
-    s.NumberOfRelocations = Le16(p + 32);
-    s.NumberOfLinenumbers = Le16(p + 34);
-    s.Characteristics = Le32(p + 36);
+    s.PointerToRelocations = LoadLe32(p + 24);
+    s.PointerToLinenumbers = LoadLe32(p + 28);
+    s.NumberOfRelocations = static_cast<std::uint16_t>(LoadLe16(p + 32));
+    s.NumberOfLinenumbers = static_cast<std::uint16_t>(LoadLe16(p + 34));
+    s.Characteristics = LoadLe32(p + 36);
     if (s.PointerToRelocations != 0 || s.PointerToLinenumbers != 0 || s.NumberOfRelocations != 0 ||
         s.NumberOfLinenumbers != 0 || s.Characteristics == 0) {
       break;
     }
     s.name = PE_Name(p, 8);
     s.nameLen = static_cast<std::int32_t>(s.name.size());
-    s.VirtualSize = Le32(p + 8);
-    s.VirtualAddress = Le32(p + 12);
-    s.SizeOfRawData = Le32(p + 16);
-    s.PointerToRawData = Le32(p + 20);
+    s.VirtualSize = LoadLe32(p + 8);
+    s.VirtualAddress = LoadLe32(p + 12);
+    s.SizeOfRawData = LoadLe32(p + 16);
+    s.PointerToRawData = LoadLe32(p + 20);
     s.headerOffset = s.headerOffsetMem = static_cast<std::uint32_t>(h);
     s.IndxDir = -1;
     s.fileDelta = static_cast<std::int32_t>(s.PointerToRawData - s.VirtualAddress);
@@ -365,17 +361,17 @@ void TPE_Class::ExpList() {
 
   const std::uint8_t* d = base_ + dirAt;
   S_ExpDir& e = expDir_;
-  e.Characteristics = Le32(d);
-  e.TimeDateStamp = Le32(d + 4);
-  e.MajorVersion = Le16(d + 8);
-  e.MinorVersion = Le16(d + 10);
-  e.Name = Le32(d + 12);
-  e.Base = Le32(d + 16);
-  e.NumberOfFunctions = Le32(d + 20);
-  e.NumberOfNames = Le32(d + 24);
-  e.AddressOfFunctions = Le32(d + 28);
-  e.AddressOfNames = Le32(d + 32);
-  e.AddressOfNameOrdinals = Le32(d + 36);
+  e.Characteristics = LoadLe32(d);
+  e.TimeDateStamp = LoadLe32(d + 4);
+  e.MajorVersion = static_cast<std::uint16_t>(LoadLe16(d + 8));
+  e.MinorVersion = static_cast<std::uint16_t>(LoadLe16(d + 10));
+  e.Name = LoadLe32(d + 12);
+  e.Base = LoadLe32(d + 16);
+  e.NumberOfFunctions = LoadLe32(d + 20);
+  e.NumberOfNames = LoadLe32(d + 24);
+  e.AddressOfFunctions = LoadLe32(d + 28);
+  e.AddressOfNames = LoadLe32(d + 32);
+  e.AddressOfNameOrdinals = LoadLe32(d + 36);
   const auto offsetOf = [delta](std::uint32_t rva) { return std::int64_t{rva} + delta; };
   const auto wrapped = [delta](std::uint32_t rva) {
     return static_cast<std::uint32_t>(rva + static_cast<std::uint32_t>(delta));
