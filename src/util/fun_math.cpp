@@ -124,11 +124,8 @@ int SpecRoundCen(double& x, std::uint32_t options, double k) {
   const std::string text = FormatFixedComma(x, n);
   const std::size_t comma = text.find(',');
   if (comma == std::string::npos) return n;
-  std::size_t q = text.size();  // 1-based length that remains
-  while (q > comma + 1 && text[q - 1] == '0') --q;
-  const std::size_t p = comma + 1;  // 1-based position of the comma
-  if (q == p) --q;
-  return static_cast<int>(q) - static_cast<int>(p);
+  // The decimals left after trimming; -1 when the comma went too.
+  return static_cast<int>(TrimDecimalZeros(text).size()) - static_cast<int>(comma + 1);
 }
 
 int DefRoundCen(double& x, std::uint32_t options, double k) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace qor::util {
 
@@ -60,5 +61,10 @@ int DefRoundCen(double& x, std::uint32_t options, double k);
 /// is "0,10000000000000000000", not the binary value's tail. A result of zero is written
 /// without a sign. Infinity and NaN are written "inf", "-inf", "nan".
 std::string FormatFixedComma(double x, int decimals);
+
+/// `text` (as FormatFixedComma writes it) without the zeros that end its decimals, and
+/// without the comma when no decimal remains: "12,5000" gives "12,5", "7,000" gives "7".
+/// A text without a comma comes back whole.
+std::string_view TrimDecimalZeros(std::string_view text);
 
 }  // namespace qor::util

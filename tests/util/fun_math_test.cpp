@@ -6,6 +6,8 @@
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <string_view>
+#include <utility>
 
 namespace qor::util {
 namespace {
@@ -232,6 +234,14 @@ TEST(FormatFixedComma, FifteenSignificantDigitsThenZeros) {
   EXPECT_EQ(FormatFixedComma(std::nan(""), 2), "nan");
   EXPECT_EQ(FormatFixedComma(-kInf, 2), "-inf");
   EXPECT_EQ(FormatFixedComma(1.0, 100000).size(), 402u);  // decimals capped at 400
+}
+
+TEST(TrimDecimalZeros, DropsTheZerosAfterTheCommaAndABareComma) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"12,5000", "12,5"}, {"7,0000", "7"},    {"-0,100", "-0,1"}, {"100", "100"},
+      {"100,", "100"},     {"10,01", "10,01"}, {"0,0", "0"},       {"", ""},
+  };
+  for (const auto& [text, trimmed] : cases) EXPECT_EQ(TrimDecimalZeros(text), trimmed) << text;
 }
 
 TEST(SpecRoundCen, CountIgnoresTheBinaryTailOfManyDecimals) {
