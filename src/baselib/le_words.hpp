@@ -1,4 +1,4 @@
-// Little-endian loads of 16- and 32-bit words from unaligned memory, without aliasing casts.
+// Little-endian loads of 16- and 32-bit words and stores of 16-bit words, at any alignment.
 #pragma once
 
 #include <bit>
@@ -18,6 +18,12 @@ inline std::uint32_t LoadLe32(const unsigned char* p) {
 /// The 16-bit little-endian word at `p` (any alignment).
 inline std::uint32_t LoadLe16(const unsigned char* p) {
   return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8);
+}
+
+/// Writes the low 16 bits of `v` at `p` as a little-endian word (any alignment).
+inline void StoreLe16(unsigned char* p, std::uint32_t v) {
+  p[0] = static_cast<unsigned char>(v & 0xFF);
+  p[1] = static_cast<unsigned char>((v >> 8) & 0xFF);
 }
 
 }  // namespace qor::baselib::detail

@@ -3,12 +3,18 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "baselib/bs_ksum.hpp"
+#include "baselib/le_words.hpp"
 #include "platform/env.hpp"
 
 namespace qor::peinfo {
 namespace {
+
+using baselib::detail::LoadLe16;
+using baselib::detail::LoadLe32;
 
 // Layout of a PE32 image, offsets from the start of the new header (e_lfanew).
 constexpr std::int64_t kDosSize = 64;
@@ -23,6 +29,8 @@ constexpr std::int64_t kOptHeaderSize = 224;
 constexpr std::int64_t kDirEntrySize = 8;
 constexpr std::int64_t kSectHeaderSize = 40;
 constexpr std::int64_t kExportDirSize = 40;
+constexpr std::uint64_t kNameEntrySize = 4;         // one entry of the export name table
+constexpr std::uint64_t kOrdinalEntrySize = 2;      // one entry of the export ordinal table
 constexpr std::size_t kNumberOfSectionsAt = 2;      // in the file header
 constexpr std::size_t kNumberOfRvaAndSizesAt = 92;  // in the optional header
 constexpr int kMaxName = 255;
@@ -32,14 +40,48 @@ constexpr std::uint32_t kSigWordPe = 0x00004550;
 constexpr std::uint32_t kSigWordNe = 0x0000454E;
 constexpr std::uint32_t kSigWordLe = 0x0000454C;
 
-std::uint16_t Le16(const std::uint8_t* p) {
-  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
+// Answers "the lowest directory index whose VirtualAddress lies in [lo, hi)" in O(log D)
+// after an O(D log D) setup, so that walking many sections against many directories (both
+// counts limited only by the image size) stays near-linear.
+class FirstDirInRange {
+ public:
+  static constexpr std::uint32_t kNone = 0xFFFFFFFF;  // the directory count is a 32-bit field
 
-std::uint32_t Le32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
+  explicit FirstDirInRange(const std::vector<S_Dir>& dirs) : count_(dirs.size()) {
+    byAddress_.reserve(count_);
+    for (std::size_t i = 0; i < count_; ++i) {
+      byAddress_.emplace_back(dirs[i].VirtualAddress, static_cast<std::uint32_t>(i));
+    }
+    std::sort(byAddress_.begin(), byAddress_.end());
+    // Minimum-index segment tree over the sorted order: leaves at [count_, 2·count_).
+    tree_.assign(2 * count_, kNone);
+    for (std::size_t i = 0; i < count_; ++i) tree_[count_ + i] = byAddress_[i].second;
+    for (std::size_t i = count_; i-- > 1;) tree_[i] = std::min(tree_[2 * i], tree_[2 * i + 1]);
+  }
+
+  // The lowest index of a directory whose address v has lo <= v < hi, or kNone.
+  std::uint32_t Find(std::uint64_t lo, std::uint64_t hi) const {
+    if (hi <= lo) return kNone;
+    const auto firstAtOrAbove = [this](std::uint64_t bound) {
+      const auto it = std::partition_point(byAddress_.begin(), byAddress_.end(),
+                                           [bound](const Entry& e) { return e.first < bound; });
+      return static_cast<std::size_t>(it - byAddress_.begin());
+    };
+    std::uint32_t best = kNone;
+    for (std::size_t l = firstAtOrAbove(lo) + count_, r = firstAtOrAbove(hi) + count_; l < r;
+         l /= 2, r /= 2) {
+      if (l & 1) best = std::min(best, tree_[l++]);
+      if (r & 1) best = std::min(best, tree_[--r]);
+    }
+    return best;
+  }
+
+ private:
+  using Entry = std::pair<std::uint32_t, std::uint32_t>;  // (VirtualAddress, index)
+  std::size_t count_;
+  std::vector<Entry> byAddress_;
+  std::vector<std::uint32_t> tree_;
+};
 
 // The name's bytes behind one leading commercial-at character.
 std::string_view WithoutAt(std::string_view name) {
@@ -129,18 +171,19 @@ bool TPE_Class::InImage(std::int64_t offset, std::uint64_t count) const {
 
 bool TPE_Class::Read16(std::int64_t offset, std::uint16_t* out) const {
   if (!InImage(offset, 2)) return false;
-  *out = Le16(base_ + offset);
+  *out = static_cast<std::uint16_t>(LoadLe16(base_ + offset));
   return true;
 }
 
 bool TPE_Class::Read32(std::int64_t offset, std::uint32_t* out) const {
   if (!InImage(offset, 4)) return false;
-  *out = Le32(base_ + offset);
+  *out = LoadLe32(base_ + offset);
   return true;
 }
 
 std::int64_t TPE_Class::NewHeaderOffset() const {
-  return dosComplete_ ? static_cast<std::int64_t>(Le32(dosHeader_.data() + kDosNewHeaderAt)) : -1;
+  return dosComplete_ ? static_cast<std::int64_t>(LoadLe32(dosHeader_.data() + kDosNewHeaderAt))
+                      : -1;
 }
 
 const std::uint8_t* TPE_Class::GetSignature() {
@@ -150,11 +193,11 @@ const std::uint8_t* TPE_Class::GetSignature() {
   dosPtr_ = nullptr;
   if (!base_) return nullptr;
   std::memcpy(dosHeader_.data(), base_, std::min<std::size_t>(size_, kDosSize));
-  if (size_ >= 2 && Le16(dosHeader_.data()) == 0x5A4D) signKind_ = kSigDos;
+  if (size_ >= 2 && LoadLe16(dosHeader_.data()) == 0x5A4D) signKind_ = kSigDos;
   if (size_ < static_cast<std::size_t>(kDosSize)) return nullptr;
   dosComplete_ = true;
   dosPtr_ = base_;
-  if (Le16(dosHeader_.data() + kDosMagicWordAt) >= 64) {
+  if (LoadLe16(dosHeader_.data() + kDosMagicWordAt) >= 64) {
     std::uint32_t word = 0;
     if (Read32(NewHeaderOffset(), &word)) {
       signKind_ = word == kSigWordPe   ? kSigPe
@@ -192,13 +235,13 @@ const std::uint8_t* TPE_Class::DATA_DIR_Header() {
   const std::int64_t at = dosComplete_ ? NewHeaderOffset() + kDataDirAt : -1;
   if (!InImage(at, kDirEntrySize)) return nullptr;
   dirPtr_ = base_ + at;
-  const std::uint32_t count = Le32(optHeader_.data() + kNumberOfRvaAndSizesAt);
+  const std::uint32_t count = LoadLe32(optHeader_.data() + kNumberOfRvaAndSizesAt);
   for (std::uint64_t i = 0; i < count; ++i) {
     const std::int64_t entry = at + static_cast<std::int64_t>(i) * kDirEntrySize;
     if (!InImage(entry, kDirEntrySize)) break;  // a count beyond the image
     S_Dir dir;
-    dir.VirtualAddress = Le32(base_ + entry);
-    dir.Size = Le32(base_ + entry + 4);
+    dir.VirtualAddress = LoadLe32(base_ + entry);
+    dir.Size = LoadLe32(base_ + entry + 4);
     dir.entryOffset = dir.entryOffsetMem = static_cast<std::uint32_t>(entry);
     dir.IndxSect = -1;
     dirs_.push_back(dir);
@@ -211,39 +254,38 @@ const std::uint8_t* TPE_Class::SECT_Tabl() {
   sectPtr_ = nullptr;
   const std::int64_t at = dosComplete_ ? NewHeaderOffset() + kSectTableAt : -1;
   if (InImage(at, kSectHeaderSize)) sectPtr_ = base_ + at;
+  const FirstDirInRange firstDir(dirs_);
   for (std::int64_t h = at; InImage(h, kSectHeaderSize); h += kSectHeaderSize) {
     const std::uint8_t* p = base_ + h;
     S_Sect s;
-    s.PointerToRelocations = Le32(p + 24);
-    s.PointerToLinenumbers = Le32(p + 28);
-    s.NumberOfRelocations = Le16(p + 32);
-    s.NumberOfLinenumbers = Le16(p + 34);
-    s.Characteristics = Le32(p + 36);
+    s.PointerToRelocations = LoadLe32(p + 24);
+    s.PointerToLinenumbers = LoadLe32(p + 28);
+    s.NumberOfRelocations = static_cast<std::uint16_t>(LoadLe16(p + 32));
+    s.NumberOfLinenumbers = static_cast<std::uint16_t>(LoadLe16(p + 34));
+    s.Characteristics = LoadLe32(p + 36);
     if (s.PointerToRelocations != 0 || s.PointerToLinenumbers != 0 || s.NumberOfRelocations != 0 ||
         s.NumberOfLinenumbers != 0 || s.Characteristics == 0) {
       break;
     }
     s.name = PE_Name(p, 8);
     s.nameLen = static_cast<std::int32_t>(s.name.size());
-    s.VirtualSize = Le32(p + 8);
-    s.VirtualAddress = Le32(p + 12);
-    s.SizeOfRawData = Le32(p + 16);
-    s.PointerToRawData = Le32(p + 20);
+    s.VirtualSize = LoadLe32(p + 8);
+    s.VirtualAddress = LoadLe32(p + 12);
+    s.SizeOfRawData = LoadLe32(p + 16);
+    s.PointerToRawData = LoadLe32(p + 20);
     s.headerOffset = s.headerOffsetMem = static_cast<std::uint32_t>(h);
     s.IndxDir = -1;
     s.fileDelta = static_cast<std::int32_t>(s.PointerToRawData - s.VirtualAddress);
     s.memDelta = 0;
     const std::uint64_t lo = s.VirtualAddress;
     const std::uint64_t hi = lo + s.SizeOfRawData;
-    for (std::size_t d = 0; d < dirs_.size(); ++d) {
-      const std::uint64_t v = dirs_[d].VirtualAddress;
-      if (lo <= v && v < hi) {
-        s.IndxDir = static_cast<std::int32_t>(d);
-        dirs_[d].IndxSect = static_cast<std::int32_t>(sects_.size());
-        s.dirDataOffset = static_cast<std::uint32_t>(v + static_cast<std::uint32_t>(s.fileDelta));
-        s.dirRva = static_cast<std::uint32_t>(v);
-        break;
-      }
+    const std::uint32_t d = firstDir.Find(lo, hi);
+    if (d != FirstDirInRange::kNone) {
+      const std::uint32_t v = dirs_[d].VirtualAddress;
+      s.IndxDir = static_cast<std::int32_t>(d);
+      dirs_[d].IndxSect = static_cast<std::int32_t>(sects_.size());
+      s.dirDataOffset = v + static_cast<std::uint32_t>(s.fileDelta);
+      s.dirRva = v;
     }
     sects_.push_back(std::move(s));
   }
@@ -319,17 +361,17 @@ void TPE_Class::ExpList() {
 
   const std::uint8_t* d = base_ + dirAt;
   S_ExpDir& e = expDir_;
-  e.Characteristics = Le32(d);
-  e.TimeDateStamp = Le32(d + 4);
-  e.MajorVersion = Le16(d + 8);
-  e.MinorVersion = Le16(d + 10);
-  e.Name = Le32(d + 12);
-  e.Base = Le32(d + 16);
-  e.NumberOfFunctions = Le32(d + 20);
-  e.NumberOfNames = Le32(d + 24);
-  e.AddressOfFunctions = Le32(d + 28);
-  e.AddressOfNames = Le32(d + 32);
-  e.AddressOfNameOrdinals = Le32(d + 36);
+  e.Characteristics = LoadLe32(d);
+  e.TimeDateStamp = LoadLe32(d + 4);
+  e.MajorVersion = static_cast<std::uint16_t>(LoadLe16(d + 8));
+  e.MinorVersion = static_cast<std::uint16_t>(LoadLe16(d + 10));
+  e.Name = LoadLe32(d + 12);
+  e.Base = LoadLe32(d + 16);
+  e.NumberOfFunctions = LoadLe32(d + 20);
+  e.NumberOfNames = LoadLe32(d + 24);
+  e.AddressOfFunctions = LoadLe32(d + 28);
+  e.AddressOfNames = LoadLe32(d + 32);
+  e.AddressOfNameOrdinals = LoadLe32(d + 36);
   const auto offsetOf = [delta](std::uint32_t rva) { return std::int64_t{rva} + delta; };
   const auto wrapped = [delta](std::uint32_t rva) {
     return static_cast<std::uint32_t>(rva + static_cast<std::uint32_t>(delta));
@@ -341,6 +383,12 @@ void TPE_Class::ExpList() {
   e.namesOffset = wrapped(e.AddressOfNames);
   e.ordinalsOffset = wrapped(e.AddressOfNameOrdinals);
 
+  // In a sound table every name has a name-table entry, an ordinal-table entry and a
+  // terminated string of its own, all inside the image; a walk that would need more bytes
+  // than the image holds is reading entries that share their bytes, and ends there (this
+  // keeps a crafted count of names pointing at one long name from growing the list
+  // beyond a small multiple of the image size).
+  std::uint64_t budget = size_;
   for (std::uint64_t i = 0; i < e.NumberOfNames; ++i) {
     const std::uint64_t nameEntryRva = e.AddressOfNames + i * 4;
     const std::uint64_t ordEntryRva = e.AddressOfNameOrdinals + i * 2;
@@ -353,6 +401,9 @@ void TPE_Class::ExpList() {
     if (!Read32(static_cast<std::int64_t>(addrEntryRva) + delta, &funcRva)) break;
     S_Exp x;
     x.name = NameAt(offsetOf(nameRva), kMaxName);
+    const std::uint64_t needed = kNameEntrySize + kOrdinalEntrySize + x.name.size() + 1;
+    if (needed > budget) break;
+    budget -= needed;
     x.nameLen = static_cast<std::int32_t>(x.name.size());
     x.ordinal = static_cast<std::uint16_t>(e.Base + ordIndex);
     x.funcRva = funcRva;

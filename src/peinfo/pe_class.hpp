@@ -177,6 +177,10 @@ class TPE_Class {
   S_Sect* FindEXECSect();
 
   /// Builds the export list in name-table order from the section holding directory 0.
+  /// The walk ends at the first name whose name-table, ordinal-table or address-table entry
+  /// lies outside the image, or once the names' table entries and terminated strings would
+  /// together need more bytes than the image holds (entries sharing their bytes, as no
+  /// sound table does).
   void ExpList();
   /// Sorts the exports by function RVA (stable, unsigned) and, when there is an executable
   /// section, derives the function offsets, lengths and checksums.

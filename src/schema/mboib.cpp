@@ -11,11 +11,15 @@
 #include "baselib/bsrec.hpp"
 #include "baselib/cashsum.hpp"
 #include "baselib/flpath.hpp"
+#include "baselib/le_words.hpp"
 #include "baselib/mf_base.hpp"
 #include "messages/exept.hpp"
 
 namespace qor::schema {
 namespace {
+
+using baselib::detail::LoadLe16;
+using baselib::detail::LoadLe32;
 
 constexpr std::string_view kCfgFolder = "CFG";
 constexpr std::string_view kFallbackFolder = "e:\\qor3\\cfg\\";
@@ -34,11 +38,6 @@ struct Shared {
 Shared& Boib() {
   static Shared shared;
   return shared;
-}
-
-std::uint32_t Le32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
 
 // Where the file is looked for.
@@ -87,10 +86,10 @@ struct Walk {
 // Offset of the first record of description `n`, if its entry lies inside the file.
 std::optional<std::uint64_t> FirstRecord(std::span<const std::uint8_t> file, std::uint64_t n) {
   if (file.size() < kTableAt) return std::nullopt;
-  if (n >= Le32(file.data() + 4)) return std::nullopt;
+  if (n >= LoadLe32(file.data() + 4)) return std::nullopt;
   const std::uint64_t entry = kTableAt + n * kEntrySize;
   if (entry + kEntrySize > file.size()) return std::nullopt;
-  return Le32(file.data() + entry);
+  return LoadLe32(file.data() + entry);
 }
 
 }  // namespace
@@ -136,7 +135,7 @@ std::string TMBoib::GFileName() {
 }
 
 std::uint32_t TMBoib::GCount() const {
-  return file_.size() < kTableAt ? 0 : Le32(file_.data() + 4);
+  return file_.size() < kTableAt ? 0 : LoadLe32(file_.data() + 4);
 }
 
 bool TMBoib::WNumFile(std::uint32_t n) {
@@ -183,7 +182,7 @@ int TMBoib::LoadOpsRec(std::uint32_t n, So_Title& title) {
     const std::uint8_t* data = p + kRecHeader;
     const std::uint32_t len = rec.GiLen();
     if (len < 3) return 0;
-    const std::uint32_t nameLen = static_cast<std::uint32_t>(data[0]) | (data[1] << 8);
+    const std::uint32_t nameLen = LoadLe16(data);
     if (nameLen > len - 3) return 0;
     So_Ops op;
     op.type = BoibFieldType(data[2 + nameLen]);

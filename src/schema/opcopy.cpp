@@ -5,22 +5,17 @@
 #include <cstring>
 #include <string_view>
 
+#include "baselib/le_words.hpp"
 #include "messages/turstring.hpp"
 #include "schema/stru.hpp"
 
 namespace qor::schema {
 namespace {
 
+using baselib::detail::LoadLe16;
+using baselib::detail::StoreLe16;
+
 constexpr std::uint32_t kSlot = 4;
-
-std::uint32_t Le16(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8);
-}
-
-void PutLe16(std::uint8_t* p, std::uint32_t v) {
-  p[0] = static_cast<std::uint8_t>(v);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
-}
 
 // True when `need` more bytes fit at `at` in a span of `size` bytes.
 bool Fits(std::size_t size, std::uint64_t at, std::uint64_t need) {
@@ -48,7 +43,7 @@ bool CopyAnsi_R_S(Sp_FCopy& c) {
   for (std::uint32_t i = 0; i < c.run.count; ++i) {
     const std::uint32_t slot = c.struToOfs + c.lenTo;
     if (!Fits(c.recFrom.size(), c.lenFrom, 2) || !SlotFits(*c.struTo, slot)) return false;
-    const std::uint32_t len = Le16(c.recFrom.data() + c.lenFrom);
+    const std::uint32_t len = LoadLe16(c.recFrom.data() + c.lenFrom);
     if (!Fits(c.recFrom.size(), c.lenFrom + 2, len)) return false;
     const auto* text = reinterpret_cast<const char*>(c.recFrom.data() + c.lenFrom + 2);
     c.struTo->SAnsi(slot, std::string_view(text, len));
@@ -67,7 +62,7 @@ bool CopyAnsi_S_R(Sp_FCopy& c) {
     if (!measure) {
       if (!Fits(c.recTo.size(), c.lenTo, need)) return false;
       std::uint8_t* out = c.recTo.data() + c.lenTo;
-      PutLe16(out, static_cast<std::uint32_t>(text.size()));
+      StoreLe16(out, static_cast<std::uint32_t>(text.size()));
       if (!text.empty()) std::memcpy(out + 2, text.data(), text.size());
     }
     c.lenFrom += kSlot;

@@ -1,11 +1,14 @@
 // The field type table and the queries over it.
 #include "schema/opfields.hpp"
 
+#include "baselib/le_words.hpp"
 #include "messages/exept.hpp"
 #include "schema/stru.hpp"
 
 namespace qor::schema {
 namespace {
+
+using baselib::detail::LoadLe16;
 
 // How the record form of a field is measured.
 enum class RecKind : std::uint8_t {
@@ -89,10 +92,6 @@ constexpr TypeInfo Info(ETypeFields type) {
   throw messages::TZExcept(static_cast<int>(kErrUnknownField), query);
 }
 
-std::uint32_t Le16(std::span<const std::uint8_t> data, std::size_t at) {
-  return static_cast<std::uint32_t>(data[at]) | (static_cast<std::uint32_t>(data[at + 1]) << 8);
-}
-
 // Record size (`size`) or content length of a field from its length words.
 std::uint32_t RecordMeasure(const TypeInfo& info, std::span<const std::uint8_t> data, bool size) {
   const bool empty = data.data() == nullptr;
@@ -102,19 +101,19 @@ std::uint32_t RecordMeasure(const TypeInfo& info, std::span<const std::uint8_t> 
     case RecKind::kAnsi: {
       if (empty) return size ? 2 : 0;
       if (data.size() < 2) return kFieldRunsOut;
-      const std::uint32_t len = Le16(data, 0);
+      const std::uint32_t len = LoadLe16(data.data());
       return size ? len + 2 : len;
     }
     case RecKind::kRU: {
       if (empty) return size ? 4 : 0;
       if (data.size() < 4) return kFieldRunsOut;
-      const std::uint32_t len = Le16(data, 0) + Le16(data, 2);
+      const std::uint32_t len = LoadLe16(data.data()) + LoadLe16(data.data() + 2);
       return size ? len + 4 : len;
     }
     case RecKind::kCount: {
       if (empty) return size ? info.recSize : 0;
       if (data.size() < 4) return kFieldRunsOut;
-      const std::uint32_t count = Le16(data, 2);
+      const std::uint32_t count = LoadLe16(data.data() + 2);
       return size ? count + info.recSize : count;
     }
     case RecKind::kNone:
@@ -159,11 +158,6 @@ std::uint8_t IsFlagPoleOpsField(ETypeFields type) {
   const TypeInfo info = Info(type);
   if (info.fieldFlags < 0) Unknown("IsFlagPoleOpsField");
   return static_cast<std::uint8_t>(info.fieldFlags);
-}
-
-bool IsAnsiField(ETypeFields type) {
-  const RecKind kind = Info(type).rec;
-  return kind == RecKind::kAnsi || kind == RecKind::kCount;
 }
 
 }  // namespace qor::schema

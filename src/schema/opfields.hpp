@@ -70,7 +70,4 @@ std::uint16_t IsFlagTitleOpsField(ETypeFields type);
 /// it does not know (and for type 18).
 std::uint8_t IsFlagPoleOpsField(ETypeFields type);
 
-/// True for the types whose structure slot holds a text (1, 31 to 34, 40 to 43).
-bool IsAnsiField(ETypeFields type);
-
 }  // namespace qor::schema

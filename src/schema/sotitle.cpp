@@ -3,19 +3,15 @@
 
 #include <stdexcept>
 
+#include "baselib/le_words.hpp"
+
 namespace qor::schema {
 namespace {
 
+using baselib::detail::LoadLe16;
+using baselib::detail::StoreLe16;
+
 constexpr std::uint32_t kMaxWord = 0xFFFF;
-
-std::uint16_t Le16(const std::uint8_t* p) {
-  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-
-void PutLe16(std::uint8_t* p, std::uint32_t v) {
-  p[0] = static_cast<std::uint8_t>(v);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
-}
 
 }  // namespace
 
@@ -93,25 +89,25 @@ std::vector<std::uint8_t> So_Title::Pack() const {
   }
   std::vector<std::uint8_t> out(PackedSize(), 0);
   std::uint8_t* p = out.data();
-  PutLe16(p + 0, NumOps);
-  PutLe16(p + 2, NextOps);
-  PutLe16(p + 4, static_cast<std::uint32_t>(Ops.size()));
-  PutLe16(p + 6, LenStru);
-  PutLe16(p + 8, LenEmptyRec);
-  PutLe16(p + 10, Flags);
-  PutLe16(p + 12, static_cast<std::uint32_t>(Fast.size()));
+  StoreLe16(p + 0, NumOps);
+  StoreLe16(p + 2, NextOps);
+  StoreLe16(p + 4, static_cast<std::uint32_t>(Ops.size()));
+  StoreLe16(p + 6, LenStru);
+  StoreLe16(p + 8, LenEmptyRec);
+  StoreLe16(p + 10, Flags);
+  StoreLe16(p + 12, static_cast<std::uint32_t>(Fast.size()));
   p += kHeaderSize;
   for (const So_Ops& op : Ops) {
     p[0] = op.type;
-    PutLe16(p + 1, op.count);
-    PutLe16(p + 3, op.nameCode & 0xFFFF);
-    PutLe16(p + 5, op.nameCode >> 16);
+    StoreLe16(p + 1, op.count);
+    StoreLe16(p + 3, op.nameCode & 0xFFFF);
+    StoreLe16(p + 5, op.nameCode >> 16);
     p[7] = op.flags;
     p += So_Ops::kSize;
   }
   for (const Sf_Ops& run : Fast) {
     p[0] = static_cast<std::uint8_t>(run.code);
-    PutLe16(p + 1, run.count);
+    StoreLe16(p + 1, run.count);
     p += Sf_Ops::kSize;
   }
   return out;
@@ -120,31 +116,30 @@ std::vector<std::uint8_t> So_Title::Pack() const {
 std::optional<So_Title> So_Title::Unpack(std::span<const std::uint8_t> bytes) {
   if (bytes.size() < kHeaderSize) return std::nullopt;
   const std::uint8_t* p = bytes.data();
-  const std::size_t countOps = Le16(p + 4);
-  const std::size_t countFast = Le16(p + 12);
+  const std::size_t countOps = LoadLe16(p + 4);
+  const std::size_t countFast = LoadLe16(p + 12);
   if (bytes.size() < kHeaderSize + countOps * So_Ops::kSize + countFast * Sf_Ops::kSize) {
     return std::nullopt;
   }
   So_Title title;
-  title.NumOps = Le16(p + 0);
-  title.NextOps = Le16(p + 2);
-  title.LenStru = Le16(p + 6);
-  title.LenEmptyRec = Le16(p + 8);
-  title.Flags = Le16(p + 10);
+  title.NumOps = static_cast<std::uint16_t>(LoadLe16(p + 0));
+  title.NextOps = static_cast<std::uint16_t>(LoadLe16(p + 2));
+  title.LenStru = static_cast<std::uint16_t>(LoadLe16(p + 6));
+  title.LenEmptyRec = static_cast<std::uint16_t>(LoadLe16(p + 8));
+  title.Flags = static_cast<std::uint16_t>(LoadLe16(p + 10));
   p += kHeaderSize;
   title.Ops.resize(countOps);
   for (So_Ops& op : title.Ops) {
     op.type = p[0];
-    op.count = Le16(p + 1);
-    op.nameCode =
-        static_cast<std::uint32_t>(Le16(p + 3)) | (static_cast<std::uint32_t>(Le16(p + 5)) << 16);
+    op.count = static_cast<std::uint16_t>(LoadLe16(p + 1));
+    op.nameCode = LoadLe16(p + 3) | (LoadLe16(p + 5) << 16);
     op.flags = p[7];
     p += So_Ops::kSize;
   }
   title.Fast.resize(countFast);
   for (Sf_Ops& run : title.Fast) {
     run.code = static_cast<char>(p[0]);
-    run.count = Le16(p + 1);
+    run.count = static_cast<std::uint16_t>(LoadLe16(p + 1));
     p += Sf_Ops::kSize;
   }
   return title;

@@ -19,8 +19,7 @@ struct Node {
 struct Shared {
   std::mutex mu;
   std::atomic<int> users{0};
-  std::map<std::uint16_t, Node> nodes;
-  std::uint16_t maxOps = 0;
+  std::map<std::uint16_t, Node> nodes;  // by number: the last key is the largest held
 };
 
 Shared& List() {
@@ -28,15 +27,10 @@ Shared& List() {
   return shared;
 }
 
-void UpdateMax(Shared& s) {
-  s.maxOps = s.nodes.empty() ? 0 : s.nodes.rbegin()->first;
-}
-
 // The node of title `n` (a copy, so it stays usable without the lock), if held.
 std::optional<Node> Find(std::uint16_t n) {
   Shared& s = List();
   std::lock_guard<std::mutex> lock(s.mu);
-  if (s.nodes.empty() || n > s.maxOps) return std::nullopt;
   const auto it = s.nodes.find(n);
   if (it == s.nodes.end()) return std::nullopt;
   return it->second;
@@ -53,7 +47,6 @@ TOpsRec::~TOpsRec() {
   std::lock_guard<std::mutex> lock(s.mu);
   if (s.users.fetch_sub(1) == 1) {
     s.nodes.clear();
-    s.maxOps = 0;
   }
 }
 
@@ -75,9 +68,7 @@ bool TOpsRec::Create(std::shared_ptr<const So_Title> title, bool copy) {
   Shared& s = List();
   std::lock_guard<std::mutex> lock(s.mu);
   const std::uint16_t n = node.title->NumOps;
-  if (!s.nodes.emplace(n, std::move(node)).second) return false;
-  s.maxOps = std::max(s.maxOps, n);
-  return true;
+  return s.nodes.emplace(n, std::move(node)).second;
 }
 
 bool TOpsRec::Create(const So_Title& title) {
@@ -115,7 +106,7 @@ std::uint8_t TOpsRec::RFlagsOps(std::uint16_t n) const {
 std::uint16_t TOpsRec::RMaxOps() const {
   Shared& s = List();
   std::lock_guard<std::mutex> lock(s.mu);
-  return s.maxOps;
+  return s.nodes.empty() ? 0 : s.nodes.rbegin()->first;
 }
 
 int TOpsRec::Delete(std::span<const std::uint16_t> numbers) {
@@ -123,7 +114,6 @@ int TOpsRec::Delete(std::span<const std::uint16_t> numbers) {
   std::lock_guard<std::mutex> lock(s.mu);
   int removed = 0;
   for (const std::uint16_t n : numbers) removed += static_cast<int>(s.nodes.erase(n));
-  UpdateMax(s);
   return removed;
 }
 
@@ -131,7 +121,6 @@ void TOpsRec::Clear() {
   Shared& s = List();
   std::lock_guard<std::mutex> lock(s.mu);
   s.nodes.clear();
-  s.maxOps = 0;
 }
 
 std::size_t TOpsRec::Count() const {
@@ -145,7 +134,8 @@ std::int64_t TOpsRec::Execute(int op, std::uint16_t n, OpsArg a, OpsArg b) {
   if (!title) return -1;
   switch (op) {
     case kStructToRec:
-      if (a.struIn || !b.struIn) return -1;
+      // A record handed over read-only cannot be written; no record at all measures.
+      if (a.struIn || !b.struIn || (a.recIn.data() && !a.recOut.data())) return -1;
       return title->Stru2Buf(a.recOut, *b.struIn);
     case kRecToStruct:
       if (!a.struOut || b.recIn.data() == nullptr) return -1;

@@ -12,7 +12,8 @@ namespace qor::schema {
 
 /// The operations of TOpsRec::Execute.
 enum EOpsExec : int {
-  kStructToRec = 0,  ///< a record ← b structure (Stru2Buf; no record: measure)
+  kStructToRec = 0,  ///< a record ← b structure (Stru2Buf; no record: measure; a read-only
+                     ///< record: -1)
   kRecToStruct = 1,  ///< a structure ← b record (Buf2Stru)
   kClearStruct = 2,  ///< a structure emptied (StruEmpty)
   kCopyStruct = 3,   ///< a structure ← b structure (CopyStru)

@@ -43,19 +43,20 @@ inline constexpr int kOperatorStackSize = 512;
 
 /// Checks `formula`. Returns 0 when it is valid, otherwise the 1-based position of the
 /// character at which the first fault was found (the length + 1 for a fault found at the
-/// end). The fault's message number (23 to 26, 35, 37, 38) is shown in the message window
+/// end). The fault's message number (22 to 26, 35, 37, 38) is shown in the message window
 /// when `err` is negative on entry, and stored into `err` as 900 + number otherwise; a
 /// fault of a variable name is reported by `checkName` itself. `variablesAllowed` false
-/// forbids variables and S. Never throws for a syntax fault; a malformed number ("1,2,3",
-/// ",") is fault 26.
+/// forbids variables and S. Never throws for a syntax fault; a number that ends with its
+/// decimal comma ("2+5,") is fault 22, any other malformed number ("1,2,3", ",") fault 26.
 int CheckExpression(const std::string& formula, const CheckNameFn& checkName, int& err,
                     char notation, bool variablesAllowed);
 
 /// The outcome of an evaluation.
 struct CalcOutcome {
   double value = 0;  ///< the result; 0 after a fault
-  int fault = 0;     ///< 0, or the message number: 26 (malformed number, variable without
-                     ///< a value callback), 27 (division by zero, also zero to a negative
+  int fault = 0;     ///< 0, or the message number: 22 (number ending with its decimal
+                     ///< comma), 26 (other malformed number, variable without a value
+                     ///< callback), 27 (division by zero, also zero to a negative
                      ///< power), 28 (zero to the power zero), 29 (negative base, fractional
                      ///< exponent)
 };

@@ -9,13 +9,7 @@ namespace qor::util {
 
 std::string FormatPodValue(double value) {
   std::string text = FormatFixedComma(round(value, 9), 9);
-  const std::size_t comma = text.find(',');
-  if (comma != std::string::npos) {
-    std::size_t end = text.size();
-    while (end > comma + 1 && text[end - 1] == '0') --end;
-    if (end == comma + 1) end = comma;
-    text.resize(end);
-  }
+  text.resize(TrimDecimalZeros(text).size());
   return text;
 }
 

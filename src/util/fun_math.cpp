@@ -1,6 +1,7 @@
 // Rounding of estimate amounts: `round`, the special rounding family and the digit settings.
 #include "util/fun_math.hpp"
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cmath>
@@ -83,12 +84,16 @@ int SpecRound(bool always, double& x, double k, double m, std::uint32_t options)
   }
 
   // Search downward for the fewest decimals (never below m + 1) that leave
-  // round(x·k, 2) unchanged.
+  // round(x·k, 2) unchanged. A count below 0 would round to |c| decimals again, so the
+  // search ends at 0 decimals whatever a lower minimum (the same result as m = -1; with
+  // m far below it the search would otherwise run for about |m| steps, or for ever once
+  // c - 1 no longer changes c).
+  const double lowest = std::max(m, -1.0);
   double o = round(x, TruncToInt(c));
   double r = round(o * k, 2);
   double bestC = c;
   double bestO = o;
-  while (c > m) {
+  while (c > lowest) {
     bestC = c;
     bestO = o;
     const double bestR = r;
@@ -119,11 +124,8 @@ int SpecRoundCen(double& x, std::uint32_t options, double k) {
   const std::string text = FormatFixedComma(x, n);
   const std::size_t comma = text.find(',');
   if (comma == std::string::npos) return n;
-  std::size_t q = text.size();  // 1-based length that remains
-  while (q > comma + 1 && text[q - 1] == '0') --q;
-  const std::size_t p = comma + 1;  // 1-based position of the comma
-  if (q == p) --q;
-  return static_cast<int>(q) - static_cast<int>(p);
+  // The decimals left after trimming; -1 when the comma went too.
+  return static_cast<int>(TrimDecimalZeros(text).size()) - static_cast<int>(comma + 1);
 }
 
 int DefRoundCen(double& x, std::uint32_t options, double k) {

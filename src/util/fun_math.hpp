@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace qor::util {
 
@@ -38,7 +39,8 @@ double round(double x, int d);
 /// decimals stays the same, rounds `x` in place to that many decimals and returns the count.
 /// `m` is the minimum count of decimals (truncated for the default result). Returns the
 /// default result and leaves `x` alone when k or x is 0, when `always` is true and bit 0x10
-/// of `options` is clear, or when x, k or m is not a finite number.
+/// of `options` is clear, or when x, k or m is not a finite number. The search for fewer
+/// decimals ends at 0 decimals: any minimum below -1 gives the result of -1.
 int SpecRound(bool always, double& x, double k, double m, std::uint32_t options);
 
 /// `SpecRound` (true, x, k, 4, options): rounding of resource quantities.
@@ -59,5 +61,10 @@ int DefRoundCen(double& x, std::uint32_t options, double k);
 /// is "0,10000000000000000000", not the binary value's tail. A result of zero is written
 /// without a sign. Infinity and NaN are written "inf", "-inf", "nan".
 std::string FormatFixedComma(double x, int decimals);
+
+/// `text` (as FormatFixedComma writes it) without the zeros that end its decimals, and
+/// without the comma when no decimal remains: "12,5000" gives "12,5", "7,000" gives "7".
+/// A text without a comma comes back whole.
+std::string_view TrimDecimalZeros(std::string_view text);
 
 }  // namespace qor::util

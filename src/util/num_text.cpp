@@ -1,9 +1,10 @@
-// Fixed-point text of a double with the comma as decimal separator.
+// Fixed-point text of a double with the comma as decimal separator, and its trimming.
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "util/fun_math.hpp"
 
@@ -73,6 +74,15 @@ std::string FormatFixedComma(double x, int decimals) {
     out.append(digits, static_cast<std::size_t>(point), std::string::npos);
   }
   return out;
+}
+
+std::string_view TrimDecimalZeros(std::string_view text) {
+  const std::size_t comma = text.find(',');
+  if (comma == std::string_view::npos) return text;
+  std::size_t end = text.size();
+  while (end > comma + 1 && text[end - 1] == '0') --end;
+  if (end == comma + 1) end = comma;
+  return text.substr(0, end);
 }
 
 }  // namespace qor::util

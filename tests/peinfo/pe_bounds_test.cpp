@@ -145,6 +145,77 @@ TEST(PeBounds, HugeDirectoryCountStopsAtTheImageEnd) {
   EXPECT_EQ(pe.CountExps(), 6);
 }
 
+TEST(PeBounds, ManyEmptySectionsAgainstManyDirectories) {
+  // A 4 MB image whose directory count runs to the image end (half a million entries,
+  // the section table among them) and whose section table holds a hundred thousand
+  // headers, nearly all without raw data. Each section still gets the directory of the
+  // lowest index inside it, and a directory keeps the last section that chose it.
+  constexpr std::size_t kImageSize = 4u << 20;
+  constexpr std::size_t kSectTable = 0x80 + 248;
+  constexpr std::size_t kSections = (kImageSize - kSectTable) / 40 - 1;  // one ending zero
+  ImageLayout layout;
+  layout.numberOfRvaAndSizes = 0xFFFFFFFF;
+  for (std::uint32_t i = 0; i < 16; ++i) layout.dirs[i] = {0x100000 + i, 8};
+  layout.dirs[5].first = 0x7008;  // in the first and the last section
+  layout.dirs[9].first = 0x8000;  // both in the middle section: index 7 is the lower
+  layout.dirs[7].first = 0x8004;
+  std::vector<std::uint8_t> image = MemoryImage(layout);
+  image.resize(kImageSize, 0);
+  for (std::size_t i = 0; i < kSections; ++i) {
+    const std::size_t h = kSectTable + 40 * i;
+    image[h] = '.';
+    Put32(image, h + 36, 0x40000040);  // Characteristics: the header counts
+  }
+  const auto giveRawData = [&image](std::size_t section, std::uint32_t va) {
+    Put32(image, kSectTable + 40 * section + 12, va);
+    Put32(image, kSectTable + 40 * section + 16, 0x10);
+  };
+  giveRawData(0, 0x7000);
+  giveRawData(kSections / 2, 0x8000);
+  giveRawData(kSections - 1, 0x7000);
+  TPE_Class pe;
+  pe.SFUPE(image.data(), image.size());
+  ASSERT_EQ(static_cast<std::size_t>(pe.CountSects()), kSections);
+  EXPECT_EQ(static_cast<std::size_t>(pe.CountDirs()), (kImageSize - (0x80 + 120)) / 8);
+  EXPECT_EQ(pe.GSSect(0)->IndxDir, 5);
+  EXPECT_EQ(pe.GSSect(0)->dirRva, 0x7008u);
+  EXPECT_EQ(pe.GSSect(1)->IndxDir, -1);
+  EXPECT_EQ(pe.GSSect(static_cast<int>(kSections / 2))->IndxDir, 7);
+  EXPECT_EQ(pe.GSSect(static_cast<int>(kSections - 1))->IndxDir, 5);
+  EXPECT_EQ(pe.GSHDir(5)->IndxSect, static_cast<int>(kSections - 1));
+  EXPECT_EQ(pe.GSHDir(7)->IndxSect, static_cast<int>(kSections / 2));
+  EXPECT_EQ(pe.GSHDir(9)->IndxSect, -1);
+  int matched = 0;
+  for (int i = 0; i < pe.CountSects(); ++i) matched += pe.GSSect(i)->IndxDir >= 0 ? 1 : 0;
+  EXPECT_EQ(matched, 3);
+}
+
+TEST(PeBounds, NamesSharingOneLongNameStopAtTheImageSize) {
+  // Sixteen thousand name-table entries all pointing at one 255-character name: the list
+  // keeps no more names than separate entries and strings could fill the image with.
+  std::vector<std::uint8_t> image = MemoryImage(SampleLayout());
+  constexpr std::uint32_t kNames = 16384;
+  const auto names = static_cast<std::uint32_t>((image.size() + 3) & ~std::size_t{3});
+  const std::uint32_t ordinals = names + 4 * kNames;  // all zero: the first function
+  const std::uint32_t longName = ordinals + 2 * kNames;
+  image.resize(longName + 256, 0);
+  std::fill(image.begin() + longName, image.begin() + longName + 255, 'N');
+  for (std::uint32_t i = 0; i < kNames; ++i) Put32(image, names + 4 * i, longName);
+  Put32(image, 0x2000 + 24, 0xFFFFFFFF);  // NumberOfNames
+  Put32(image, 0x2000 + 32, names);       // AddressOfNames
+  Put32(image, 0x2000 + 36, ordinals);    // AddressOfNameOrdinals
+  TPE_Class pe;
+  pe.SFUPE(image.data(), image.size());
+  ASSERT_GT(pe.CountExps(), 0);
+  EXPECT_EQ(pe.GSExp(0)->name, std::string(255, 'N'));
+  std::uint64_t claimed = 0;
+  for (int i = 0; i < pe.CountExps(); ++i) claimed += 4 + 2 + pe.GSExp(i)->name.size() + 1;
+  EXPECT_LE(claimed, image.size());
+  // The walk ends only when the next entry would not fit.
+  EXPECT_GT(claimed + 4 + 2 + 256, image.size());
+  ExpectSane(pe, "shared names");
+}
+
 TEST(PeBounds, HugeNameCountGivesThePartialList) {
   std::vector<std::uint8_t> image = MemoryImage(SampleLayout());
   Put32(image, 0x2000 + 24, 0xFFFFFFFF);  // NumberOfNames

@@ -16,6 +16,7 @@
 namespace qor::peinfo {
 namespace {
 
+using testing::BetaBody;
 using testing::BlockStamp;
 using testing::FileImage;
 using testing::ImageLayout;
@@ -184,20 +185,18 @@ TEST_P(SampleTest, SortDerivesLengthsAndChecksums) {
   pe_.SortExpList();
   EXPECT_EQ(Names(pe_), (std::vector<std::string>{"@AlphaLong$qqrv", "Gamma", "@Alpha$qv", "Beta",
                                                   "Delta", "Zdata"}));
-  std::vector<std::uint8_t> beta;
-  for (int i = 0x40; i < 0x60; ++i) beta.push_back(static_cast<std::uint8_t>(i * 7));
   struct Expect {
     std::uint32_t frva;
     std::int32_t length;
     std::uint32_t checksum;
   };
   const Expect expected[] = {
-      {0x400, 16, 0x04040404},        // sixteen bytes 01
-      {0x410, 0, 0},                  // 4 bytes to the next: below 8
-      {0x414, 44, 0xFFFFFFFF},        // 44 bytes FF: 0xA_FFFFFFF5, low + high
-      {0x440, 32, BlockStamp(beta)},  //
-      {0x460, 0, 0},                  // runs past the end of .text
-      {0x1450, 0, 0},                 // the last entry
+      {0x400, 16, 0x04040404},              // sixteen bytes 01
+      {0x410, 0, 0},                        // 4 bytes to the next: below 8
+      {0x414, 44, 0xFFFFFFFF},              // 44 bytes FF: 0xA_FFFFFFF5, low + high
+      {0x440, 32, BlockStamp(BetaBody())},  // Beta: its 32 body bytes
+      {0x460, 0, 0},                        // runs past the end of .text
+      {0x1450, 0, 0},                       // the last entry
   };
   for (int i = 0; i < 6; ++i) {
     const S_Exp* x = pe_.GSExp(i);

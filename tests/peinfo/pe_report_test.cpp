@@ -1,7 +1,6 @@
 // PE inspection reports: the three fixed-layout texts, line by line.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -24,15 +23,6 @@ std::vector<std::string> Utf8(const std::vector<std::string>& lines) {
   std::vector<std::string> out;
   for (const auto& l : lines) out.push_back(platform::Cp1251ToUtf8(l));
   return out;
-}
-
-// The checksum of Beta's 32 body bytes (i * 7 for i = 0x40..0x5F), as 8 hex digits.
-std::string BetaStamp() {
-  std::vector<std::uint8_t> bytes;
-  for (int i = 0x40; i < 0x60; ++i) bytes.push_back(static_cast<std::uint8_t>(i * 7));
-  char hex[9];
-  std::snprintf(hex, sizeof hex, "%08X", static_cast<unsigned>(testing::BlockStamp(bytes)));
-  return hex;
 }
 
 class ReportTest : public ::testing::Test {
@@ -93,7 +83,7 @@ TEST_F(ReportTest, ExportsSorted) {
       "AlphaLong  |00000400|00001000|      16|04040404|",
       "Gamma      |00000410|00001010|       0|00000000|",
       "Alpha      |00000414|00001014|      44|FFFFFFFF|",
-      "Beta       |00000440|00001040|      32|" + BetaStamp() + "|",
+      "Beta       |00000440|00001040|      32|" + testing::BetaStampHex() + "|",
       "Delta      |00000460|00001060|       0|00000000|",
       "Zdata      |00001450|00002050|       0|00000000|",
       kRule,

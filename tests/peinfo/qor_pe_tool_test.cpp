@@ -46,28 +46,20 @@ class QorPeTool : public ::testing::Test {
 TEST_F(QorPeTool, SortedExportReport) {
   const ToolRun run = Pe("'C:\\sample.dll' --exports --sort");
   EXPECT_EQ(run.code, 0) << run.output;
-  EXPECT_EQ(
-      run.output,
-      ".=================================================================\n"
-      ".            Список экпортируемых функций\n"
-      ".=================================================================\n"
-      "Имя функции|  FRVA  |  ERVA  | Длина  |   КС   |\n"
-      "AlphaLong  |00000400|00001000|      16|04040404|\n"
-      "Gamma      |00000410|00001010|       0|00000000|\n"
-      "Alpha      |00000414|00001014|      44|FFFFFFFF|\n"
-      "Beta       |00000440|00001040|      32|" +
-          [] {
-            std::vector<std::uint8_t> beta;
-            for (int i = 0x40; i < 0x60; ++i) beta.push_back(static_cast<std::uint8_t>(i * 7));
-            char hex[9];
-            std::snprintf(hex, sizeof hex, "%08X",
-                          static_cast<unsigned>(testing::BlockStamp(beta)));
-            return std::string(hex);
-          }() +
-          "|\n"
-          "Delta      |00000460|00001060|       0|00000000|\n"
-          "Zdata      |00001450|00002050|       0|00000000|\n"
-          ".=================================================================\n");
+  EXPECT_EQ(run.output,
+            ".=================================================================\n"
+            ".            Список экпортируемых функций\n"
+            ".=================================================================\n"
+            "Имя функции|  FRVA  |  ERVA  | Длина  |   КС   |\n"
+            "AlphaLong  |00000400|00001000|      16|04040404|\n"
+            "Gamma      |00000410|00001010|       0|00000000|\n"
+            "Alpha      |00000414|00001014|      44|FFFFFFFF|\n"
+            "Beta       |00000440|00001040|      32|" +
+                testing::BetaStampHex() +
+                "|\n"
+                "Delta      |00000460|00001060|       0|00000000|\n"
+                "Zdata      |00001450|00002050|       0|00000000|\n"
+                ".=================================================================\n");
 }
 
 TEST_F(QorPeTool, AllReportsWithoutOptions) {

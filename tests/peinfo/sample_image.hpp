@@ -2,12 +2,29 @@
 // and six named exports with ordinal gaps and unnamed functions.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "peinfo/pe_image.hpp"
 
 namespace qor::peinfo::testing {
+
+/// Beta's 32 body bytes, at .text + 0x40: i * 7 for i = 0x40..0x5F.
+inline std::vector<std::uint8_t> BetaBody() {
+  std::vector<std::uint8_t> bytes;
+  for (int i = 0x40; i < 0x60; ++i) bytes.push_back(static_cast<std::uint8_t>(i * 7));
+  return bytes;
+}
+
+/// The checksum of Beta's body as the reports write it: 8 upper-case hex digits.
+inline std::string BetaStampHex() {
+  char hex[9];
+  std::snprintf(hex, sizeof hex, "%08X", static_cast<unsigned>(BlockStamp(BetaBody())));
+  return hex;
+}
 
 /// Layout of the sample (RVAs):
 ///   .text    VA 1000, raw 400 (200 bytes), exec+read; function bodies at 1000..1060
@@ -26,7 +43,8 @@ inline ImageLayout SampleLayout() {
   for (int i = 0x00; i < 0x10; ++i) text.data[i] = 0x01;
   for (int i = 0x10; i < 0x14; ++i) text.data[i] = 0xCC;
   for (int i = 0x14; i < 0x40; ++i) text.data[i] = 0xFF;
-  for (int i = 0x40; i < 0x60; ++i) text.data[i] = static_cast<std::uint8_t>(i * 7);
+  const std::vector<std::uint8_t> beta = BetaBody();
+  std::copy(beta.begin(), beta.end(), text.data.begin() + 0x40);
 
   ExportTable exports;
   exports.dllName = "sample.dll";

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "baselib/bsrec.hpp"
@@ -19,6 +20,24 @@ namespace qor::schema {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+
+// Makes a host folder the current directory for its lifetime, and restores the previous
+// one however the scope is left (a failed assertion included).
+class ScopedCwd {
+ public:
+  explicit ScopedCwd(const std::string& hostPath) : previous_(std::filesystem::current_path()) {
+    std::filesystem::current_path(hostPath);
+  }
+  ~ScopedCwd() {
+    std::error_code ec;
+    std::filesystem::current_path(previous_, ec);
+  }
+  ScopedCwd(const ScopedCwd&) = delete;
+  ScopedCwd& operator=(const ScopedCwd&) = delete;
+
+ private:
+  std::filesystem::path previous_;
+};
 
 struct Field {
   std::string name;
@@ -197,8 +216,7 @@ TEST_F(BoibTest, FoundInTheCfgFolderUpwardFromTheCurrentDirectory) {
   TMBoib::SetBoibFolder("");
   Write("inst/CFG/boib.sfr", MakeBoib(kSample));
   std::filesystem::create_directories(Host("inst/Exe/sub"));
-  const auto previous = std::filesystem::current_path();
-  std::filesystem::current_path(Host("inst/Exe/sub"));
+  const ScopedCwd cwd(Host("inst/Exe/sub"));
   {
     TMBoib boib;
     EXPECT_EQ(TMBoib::GFileName(), "D:\\inst\\CFG\\boib.sfr");
@@ -210,7 +228,6 @@ TEST_F(BoibTest, FoundInTheCfgFolderUpwardFromTheCurrentDirectory) {
     EXPECT_EQ(TMBoib::GFileName(), "e:\\qor3\\cfg\\boib.sfr");
     EXPECT_EQ(boib.GCount(), 0u);
   }
-  std::filesystem::current_path(previous);
 }
 
 TEST_F(BoibTest, MissingFileIsReportedAndEveryDescriptionIsAbsent) {

@@ -39,7 +39,6 @@ TEST(FieldTypes, FixedTypesHaveConstantSizesAndFlags) {
     EXPECT_EQ(IsLenField(c.type, junk), c.rec);
     EXPECT_EQ(IsFlagTitleOpsField(c.type), c.titleFlags);
     EXPECT_EQ(IsFlagPoleOpsField(c.type), c.fieldFlags);
-    EXPECT_FALSE(IsAnsiField(c.type));
   }
 }
 
@@ -59,7 +58,6 @@ TEST(FieldTypes, TextTypesAreMeasuredByTheirLengthWord) {
     EXPECT_EQ(IsSizeField(c.type, true), 4u);
     EXPECT_EQ(IsFlagTitleOpsField(c.type), c.titleFlags);
     EXPECT_EQ(IsFlagPoleOpsField(c.type), 0);
-    EXPECT_TRUE(IsAnsiField(c.type));
   }
 }
 

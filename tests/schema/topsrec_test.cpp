@@ -139,6 +139,10 @@ TEST_F(OpsRecTest, ExecuteAppliesTheTitleByNumber) {
   EXPECT_EQ(ops_.Execute(kRecToStruct, 21, copy, stru), -1);  // a structure is not a record
   EXPECT_EQ(ops_.Execute(kStructToRec, 21, copy, stru), -1);
   EXPECT_EQ(copy.GAnsi(4), "keep");
+  const Bytes before = out;
+  const std::span<const std::uint8_t> readOnlyRec(out);
+  EXPECT_EQ(ops_.Execute(kStructToRec, 21, readOnlyRec, stru), -1);  // cannot be written
+  EXPECT_EQ(out, before);
   const TStru& readOnly = stru;
   EXPECT_EQ(ops_.Execute(kClearStruct, 21, readOnly), -1);
 }

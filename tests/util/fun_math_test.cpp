@@ -6,6 +6,8 @@
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <string_view>
+#include <utility>
 
 namespace qor::util {
 namespace {
@@ -126,6 +128,23 @@ TEST(SpecRound, DownwardSearchNeverGoesBelowMinimumPlusOne) {
   EXPECT_EQ(SpecRound(false, x, 3.0, 4, 0), 5);  // c = 5, loop ends at once at m + 1
 }
 
+TEST(SpecRound, MinimumFarBelowZeroSearchesNoFurtherThanMinusOne) {
+  // Whole values keep the rounded product at every count, so the search runs to its end:
+  // with a minimum of -1e12 or -1e300 it ends where it ends with -1, at 0 decimals.
+  for (double value : {5.0, 2.0, 1234.0, 5.123, 3.14159265}) {
+    double expected = value;
+    const int expectedCount = SpecRound(false, expected, 0.3, -1, 0);
+    for (double m : {-2.0, -1e12, -1e300}) {
+      double x = value;
+      EXPECT_EQ(SpecRound(false, x, 0.3, m, 0), expectedCount) << value << " m=" << m;
+      EXPECT_EQ(x, expected) << value << " m=" << m;
+    }
+  }
+  double x = 5.0;
+  EXPECT_EQ(SpecRound(false, x, 0.3, -1e12, 0), 0);
+  EXPECT_EQ(x, 5.0);
+}
+
 TEST(SpecRound, NonFiniteInputsLeaveX) {
   double x = kInf;
   EXPECT_EQ(SpecRound(false, x, 1.0, 2, 0), 2);
@@ -215,6 +234,14 @@ TEST(FormatFixedComma, FifteenSignificantDigitsThenZeros) {
   EXPECT_EQ(FormatFixedComma(std::nan(""), 2), "nan");
   EXPECT_EQ(FormatFixedComma(-kInf, 2), "-inf");
   EXPECT_EQ(FormatFixedComma(1.0, 100000).size(), 402u);  // decimals capped at 400
+}
+
+TEST(TrimDecimalZeros, DropsTheZerosAfterTheCommaAndABareComma) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"12,5000", "12,5"}, {"7,0000", "7"},    {"-0,100", "-0,1"}, {"100", "100"},
+      {"100,", "100"},     {"10,01", "10,01"}, {"0,0", "0"},       {"", ""},
+  };
+  for (const auto& [text, trimmed] : cases) EXPECT_EQ(TrimDecimalZeros(text), trimmed) << text;
 }
 
 TEST(SpecRoundCen, CountIgnoresTheBinaryTailOfManyDecimals) {
