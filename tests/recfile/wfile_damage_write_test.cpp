@@ -1,10 +1,13 @@
-// Tests of writing into damaged or scrambled composite files: every writing call that
-// meets a bad address, a bad record length or a scrambled file raises before it changes a
-// byte of the file.
+// Tests of writing into damaged or scrambled composite files and past the 4 GiB limit: every
+// writing call that meets a bad address, a bad record length or a scrambled file raises before it
+// changes a byte of the file.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 
+#include "platform/fake_drives.hpp"
 #include "recfile/dwfile.hpp"
 #include "recfile/kod.hpp"
 #include "recfile/rec_fixture.hpp"
@@ -157,6 +160,39 @@ TEST_F(RecTest, ScrambledFileStaysReadable) {
   ASSERT_TRUE(f.WRead(rec));
   EXPECT_EQ(Text(rec), "abc");
   EXPECT_FALSE(f.WRead(rec));
+}
+
+TEST_F(RecTest, RecordEndingPast4GiBIsRefusedAndTheFileKept) {
+  // A sparse host file: a simple record file whose end marker lies just below 4 GiB.
+  platform::FakeDrives drives({platform::FakeDriveOptions{'C', {}}});
+  const std::string host = drives.HostRoot('C') + "/big.rec";
+  const std::uint64_t size = 0xFFFFFFFCu;
+  {
+    std::ofstream out(host, std::ios::binary);
+    const Bytes start = Record(0, EmptyAdr, B("first"));
+    out.write(reinterpret_cast<const char*>(start.data()),
+              static_cast<std::streamsize>(start.size()));
+  }
+  std::filesystem::resize_file(host, size - LenEof);
+  {
+    std::ofstream out(host, std::ios::binary | std::ios::app);
+    out.write(reinterpret_cast<const char*>(kEofRecord.data()), LenEof);
+  }
+  const auto head = [&] {
+    std::ifstream in(host, std::ios::binary);
+    Bytes bytes(16);
+    in.read(reinterpret_cast<char*>(bytes.data()), 16);
+    return bytes;
+  };
+  const Bytes headBefore = head();
+  platform::ScopedEnv scoped(drives.env());
+  const auto e = Raised([&] {
+    WFile f("C:\\big.rec", zfmAppend);
+    f.WWrite(0, 10, "0123456789");  // would end at 4 GiB + 5
+  });
+  EXPECT_EQ(e.Number(), 10) << e.Message();
+  EXPECT_EQ(std::filesystem::file_size(host), size);
+  EXPECT_EQ(head(), headBefore);
 }
 
 }  // namespace
