@@ -101,6 +101,8 @@ class WFile {
   bool WReadPrefix(std::uint32_t address, WRec& rec);
 
   // --- writing (to the logical file being created, or to a simple file being written) ---
+  // Every record written is 1..UseLenRec bytes long (else ZError 9 or 11) and must end
+  // below 4 GiB in the file written to (else ZError 10, nothing written).
   /// Writes `rec` (next = EmptyAdr); returns the record's offset in the file being written.
   std::uint32_t WWrite(const WRec& rec);
   /// Writes a string record: u16 character count and the characters, type 0.
