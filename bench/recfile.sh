@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Record-file throughput beside the host's own tools, on the same files in the same run:
 # sequential WRead of a 100 MiB simple file against `cat FILE > /dev/null`, and compress_bf
-# of a 100 MiB composite file with 30 % unused space against `cp`. Prints the ratios.
+# of a 100 MiB composite file with 30 % unused space against `cp`. Prints the ratios. Both
+# sides are timed the same way, as whole processes started from this script, so process
+# start-up and the clock's own cost fall on both.
 set -euo pipefail
 BIN="${QOR_BIN_DIR:-$(cd "$(dirname "$0")/.." && pwd)/build/bin}"
 MIB="${RECFILE_BENCH_MIB:-100}"
@@ -20,7 +22,7 @@ cat "$work/simple.rec" > /dev/null  # warm the cache for both readers
 best_cat=999; best_read=999
 for _ in 1 2 3; do
   t=$(now); cat "$work/simple.rec" > /dev/null; c=$(elapsed "$t")
-  r=$("$BIN/recfile_bench" read "$work/simple.rec" | cut -d' ' -f1)
+  t=$(now); "$BIN/recfile_bench" read "$work/simple.rec" > /dev/null; r=$(elapsed "$t")
   best_cat=$(min "$c" "$best_cat")
   best_read=$(min "$r" "$best_read")
 done
@@ -33,7 +35,7 @@ best_cp=999; best_comp=999
 for _ in 1 2 3; do
   cp "$work/comp.bf" "$work/round.bf"
   t=$(now); cp "$work/comp.bf" "$work/copy.bf"; c=$(elapsed "$t"); rm -f "$work/copy.bf"
-  r=$("$BIN/recfile_bench" compress "$work/round.bf" | cut -d' ' -f1)
+  t=$(now); "$BIN/recfile_bench" compress "$work/round.bf" > /dev/null; r=$(elapsed "$t")
   best_cp=$(min "$c" "$best_cp")
   best_comp=$(min "$r" "$best_comp")
 done

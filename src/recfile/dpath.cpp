@@ -7,6 +7,7 @@
 
 #include "config/cfg.hpp"
 #include "messages/exept.hpp"
+#include "messages/tslang.hpp"
 #include "platform/cp1251.hpp"
 
 namespace qor::recfile {
@@ -16,9 +17,6 @@ namespace {
 std::vector<std::pair<std::string, int>> tAlias;
 /// `tPath`: the folder paths.
 std::vector<std::string> tPath;
-
-constexpr char kLangRh = '\x04';  // opens the Russian part of a packed text
-constexpr char kLangUh = '\x05';  // opens the Ukrainian part
 
 std::string Upper(std::string_view text) {
   std::string out(text);
@@ -31,27 +29,6 @@ std::string_view Trim(std::string_view text) {
   while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
   while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
   return text;
-}
-
-/// One language's part of a packed text with the hidden markers (0 Ukrainian, 1 Russian,
-/// 2 and above the whole text); a text without markers is used whole.
-std::string TextOfLanguage(std::string_view text, unsigned lang) {
-  if (lang >= 2) return std::string(text);
-  const auto ru = text.find(kLangRh);
-  const auto uk = text.find(kLangUh);
-  if (ru == std::string_view::npos && uk == std::string_view::npos) return std::string(text);
-  const auto partAfter = [&](std::size_t marker, std::size_t other) {
-    const std::size_t begin = marker + 1;
-    const std::size_t end =
-        (other != std::string_view::npos && other > marker) ? other : text.size();
-    return std::string(text.substr(begin, end - begin));
-  };
-  if (lang == 1) {
-    if (ru == std::string_view::npos || uk == ru + 1) return std::string();
-    return partAfter(ru, uk);
-  }
-  if (uk == std::string_view::npos) return std::string();
-  return partAfter(uk, ru);
 }
 
 }  // namespace
@@ -81,8 +58,8 @@ std::string GetAliasPath(std::string_view alias) {
                        [](const auto& entry, const std::string& k) { return entry.first < k; });
   if (it == tAlias.end() || it->first != key) throw messages::ZError(std::string(alias), 7);
   const std::string& path = tPath[static_cast<std::size_t>(it->second)];
-  if (!path.empty() && path.front() == kLangRh) {
-    return TextOfLanguage(path, config::Cfg[config::kCfgAliasLang]);
+  if (!path.empty() && path.front() == messages::LangRh) {
+    return std::string(messages::GetTextLangView(config::Cfg[config::kCfgAliasLang], path, false));
   }
   return path;
 }

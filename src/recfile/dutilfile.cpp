@@ -2,6 +2,7 @@
 #include "recfile/dutilfile.hpp"
 
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "messages/zmsg.hpp"
@@ -105,15 +106,24 @@ int creat_bfsp(std::string_view name, std::uint32_t n) {
   return 0;
 }
 
+namespace {
+
+// Percentage of unused space in the data area of the open composite file `file`.
+int UnusedShare(const WFile& file) {
+  const WHeader& h = file.Header();
+  const double data = static_cast<double>(h.dataEnd) - 8.0 - 8.0 * h.count;
+  if (data <= 0) return 0;
+  double used = 0;
+  for (std::uint32_t i = 0; i < h.count; ++i) used += file.LogInfo(i).length;
+  return 100 - static_cast<int>(std::trunc(used * 100.0 / data));
+}
+
+}  // namespace
+
 int def_unused(std::string_view name) {
   try {
     WFile file(name, true);
-    const WHeader& h = file.Header();
-    const double data = static_cast<double>(h.dataEnd) - 8.0 - 8.0 * h.count;
-    if (data <= 0) return 0;
-    double used = 0;
-    for (std::uint32_t i = 0; i < h.count; ++i) used += file.LogInfo(i).length;
-    return 100 - static_cast<int>(std::trunc(used * 100.0 / data));
+    return UnusedShare(file);
   } catch (const messages::ZError& error) {
     messages::OutErr(error);
     return 0;
@@ -121,13 +131,22 @@ int def_unused(std::string_view name) {
 }
 
 int compress_bf(std::string_view name, int threshold) {
-  if (def_unused(name) < threshold) return 0;
   std::string workName;
   auto& env = platform::CurrentEnv();
   try {
     std::string realName;
     {
-      WFile source(name, true);
+      std::optional<WFile> opened;
+      try {
+        opened.emplace(name, true);
+      } catch (const messages::ZError& error) {
+        // As def_unused: the error is shown and the file counts as having no unused space.
+        messages::OutErr(error);
+        if (threshold > 0) return 0;
+        throw;
+      }
+      WFile& source = *opened;
+      if (UnusedShare(source) < threshold) return 0;
       realName = source.FileName();
       workName = realName + "$";
       const std::uint32_t count = source.Header().count;
@@ -175,7 +194,6 @@ int compress_bf(std::string_view name, int threshold) {
     // One step: the name always holds either the old or the new file.
     if (!env.MoveFile(workName, realName, true))
       messages::OutSystemError(workName + "=>" + realName);
-    if (FileExists(workName)) env.DeleteFile(workName);
   } catch (const messages::ZError& error) {
     if (!workName.empty() && FileExists(workName)) env.DeleteFile(workName);
     RaiseAsSystemError(error);

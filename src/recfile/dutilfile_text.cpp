@@ -38,6 +38,14 @@ void DeleteIfExists(std::string_view name) {
   if (FileExists(name)) platform::CurrentEnv().DeleteFile(name);
 }
 
+// Deletes a work file that must not be left behind (the next run would ask about
+// replacing it); a failed delete is reported as a system error.
+void DeleteOrReport(std::string_view name) {
+  if (FileExists(name) && !platform::CurrentEnv().DeleteFile(name)) {
+    messages::OutSystemError(name);
+  }
+}
+
 }  // namespace
 
 int ReorgFile(std::string_view source, std::string_view target, WRec& buffer, bool letters,
@@ -118,8 +126,8 @@ int ReorgFile(std::string_view source, std::string_view target, WRec& buffer, bo
         previous = boundary;
       }
     }
-    DeleteIfExists(kVrm);
-    DeleteIfExists(kLsDa);
+    DeleteOrReport(kVrm);
+    DeleteOrReport(kLsDa);
   } catch (const messages::ZError& error) {
     RaiseAsSystemError(error);
   }

@@ -45,16 +45,21 @@ struct WLogInfo {
 
 /// One record file. Open from construction to destruction.
 ///
-/// Every walk along a record chain is bounded: a record must lie wholly below dataEnd, a
-/// `next` address may not pass dataEnd, and a chain may not visit more bytes than the file
-/// holds, so a damaged file raises ZError naming the file (9 zero length, 10 bad address or
-/// a chain that loops, 11 length past the limit) and never loops or reads past a buffer.
+/// Every walk along a record chain is bounded: a record must lie wholly inside the data
+/// area (after the header and table of a composite file, below dataEnd), a `next` address
+/// may not leave it, and a chain may not visit more bytes than the file holds, so a damaged
+/// file raises ZError naming the file (9 zero length, 10 bad address or a chain that loops,
+/// 11 length past the limit) and never loops or reads past a buffer. The in-place editing
+/// calls check the record they change the same way before they write anything. A scrambled
+/// file is only read: every call that would write into it raises ZError number 0.
 /// Logical files are written to "<name>$$" first and copied into the composite file only
 /// when closed with keep = true, after which the header and table are changed; a failure
 /// before that point leaves the composite file's header and table as they were.
 class WFile {
  public:
-  /// Composite file, read and write access (mode 4), plain.
+  /// Composite file, read and write access (mode 4), plain. A header or table that does
+  /// not fit the file, or a dataEnd inside the table or past the end of the file, raises
+  /// ZError number 2 (the read-only form tolerates a dataEnd past the end).
   explicit WFile(std::string_view name);
   /// Composite file, read and write access, scrambled with parameter `scramble` (0 plain).
   WFile(std::string_view name, int scramble);
@@ -100,6 +105,8 @@ class WFile {
   bool WReadPrefix(std::uint32_t address, WRec& rec);
 
   // --- writing (to the logical file being created, or to a simple file being written) ---
+  // Every record written is 1..UseLenRec bytes long (else ZError 9 or 11) and must end
+  // below 4 GiB in the file written to (else ZError 10, nothing written).
   /// Writes `rec` (next = EmptyAdr); returns the record's offset in the file being written.
   std::uint32_t WWrite(const WRec& rec);
   /// Writes a string record: u16 character count and the characters, type 0.
@@ -216,12 +223,30 @@ class WFile {
   [[noreturn]] void Fail(std::string text) const;
   [[noreturn]] void FailAddress(std::uint64_t address) const;
   [[noreturn]] void FailLength(std::uint64_t len, std::uint64_t limit) const;
-  void NeedComposite(const char* what) const;
+  void NeedComposite() const;
   void NeedLogical(std::uint32_t n) const;
   std::uint32_t ReadLimit() const;
+  // Address of the first byte after the header and table (0 for a simple file).
+  std::uint64_t DataStart() const;
+  // True when a record of `len` data bytes at `address` lies wholly between DataStart and
+  // ReadLimit: every record address read from the file passes this before use.
+  bool InData(std::uint64_t address, std::uint64_t len) const;
+  // True when a `next` address lies between DataStart and dataEnd.
+  bool NextInData(std::uint32_t next) const;
+  // Raises for a scrambled file: records and headers are written plain, so writing into a
+  // scrambled file would spoil it.
+  void NeedPlain() const;
   void Reposition(std::uint32_t address);
+  // Starts a fresh walk at `address`: position and recordAddress there, no bytes walked.
+  void Restart(std::uint32_t address);
   bool Walk(WRec& rec, bool prefixOnly);
+  // The prefix of the record at `address`, unscrambled and checked as the chain walk checks
+  // it (address inside the data area, len 1..UseLenRec, data ending within ReadLimit).
   RecPrefix ReadPrefixAt(std::uint32_t address);
+  // ORs `bits` into the type of `prefix` (read at `address`), sets its next, writes type
+  // and next back; returns len.
+  std::uint16_t RewritePrefix(std::uint32_t address, RecPrefix prefix, std::uint32_t next,
+                              std::uint8_t bits);
   void WriteU32At(std::uint64_t offset, std::uint32_t value);
   void WriteDataEnd();
   void WriteLength(std::uint32_t n);

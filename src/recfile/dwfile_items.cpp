@@ -31,10 +31,8 @@ int WFile::WBOpenFile(std::uint32_t n, std::string_view delimiter, int fixedLeng
   } else {
     result = static_cast<int>(header.dataEnd);
   }
-  walkValid_ = false;
-  walked_ = 0;
-  position = recordAddress = getNext = start;
-  file->Seek(start);
+  Restart(start);
+  getNext = start;
   getRecord = FullAdr{0, 0};
   getItem = FullAdr{0, 0};
   getLoaded_ = false;

@@ -10,13 +10,14 @@
 
 namespace qor::recfile {
 
-void WFile::NeedComposite(const char* /*unused*/) const {
+void WFile::NeedComposite() const {
   if (!composite) Fail(Cat("Файл "_cp, fileName, " не является составным"_cp));
 }
 
 void WFile::StartCreating(std::uint32_t n, bool items) {
-  NeedComposite(nullptr);
+  NeedComposite();
   NeedLogical(n);
+  NeedPlain();
   if (creating != EmptyAdr) {
     const std::uint32_t m = creating;
     if (items) {
@@ -41,7 +42,7 @@ void WFile::WCreat_file(std::uint32_t n) {
 }
 
 void WFile::WClose_file(std::uint32_t n, bool keep) {
-  NeedComposite(nullptr);
+  NeedComposite();
   if (!tmpFile) Fail(Cat("Закрытие файла невозможно для несуществующего файла TMP$"_cp));
   if (creating == EmptyAdr) {
     Fail(Cat("Для файла "_cp, fileName, " не выполнено создание файла "_cp, std::to_string(n)));
@@ -76,7 +77,6 @@ void WFile::WClose_file(std::uint32_t n, bool keep) {
       if (!ReadRawRecord(source, rec)) FailAddress(oldEnd + written);  // no end marker
       WWriteEdit(rec);
       if (IsEofRecord(rec.type, rec.len, rec.data[0])) break;
-      if (std::uint64_t{oldEnd} + written > 0xFFFFFFFFu - LenEof) FailAddress(oldEnd);
     }
   }
   // The records are on disk before the header points at them.
@@ -92,8 +92,6 @@ void WFile::WClose_file(std::uint32_t n, bool keep) {
 
 std::uint32_t WFile::WriteAtEnd(const WRec& rec, std::uint32_t next) {
   if (mode != zfmReadWrite) Fail(Cat("Файл "_cp, fileName, " не открыт только для записи"_cp));
-  if (std::uint64_t{header.dataEnd} + kPrefixLen + rec.len > 0xFFFFFFFFu)
-    FailAddress(header.dataEnd);
   const std::uint32_t address = header.dataEnd;
   file->Seek(address);
   PutRecord(*file, rec.type, next, rec.len, rec.data);
@@ -107,8 +105,9 @@ std::uint32_t WFile::WriteAtEnd(const WRec& rec, std::uint32_t next) {
 std::uint32_t WFile::WEditFile(int op, std::uint32_t n, std::uint32_t at, std::uint32_t follower,
                                WRec& rec) {
   if (op < weDelete || op > weReplace) return 0;
-  NeedComposite(nullptr);
+  NeedComposite();
   NeedLogical(n);
+  NeedPlain();
   WLogInfo& info = table[n];
   switch (op) {
     case weDelete: {
@@ -134,20 +133,25 @@ std::uint32_t WFile::WEditFile(int op, std::uint32_t n, std::uint32_t at, std::u
       [[fallthrough]];
     }
     case weReplaceMove: {
+      // The old record is checked before anything is written.
+      const RecPrefix old = ReadPrefixAt(at);
       const std::uint32_t address = WriteAtEnd(rec, follower);
-      const std::uint16_t oldLen = WUpdatePrefix(at, address, kDeletedBit);
+      const std::uint16_t oldLen = RewritePrefix(at, old, address, kDeletedBit);
       info.length = info.length + kPrefixLen + rec.len - (kPrefixLen + oldLen);
       WriteLength(n);
       WCloseOpen();
       return address;
     }
     case weInsert: {
+      // The record linked to the new one is checked before anything is written.
+      RecPrefix before;
+      if (at != EmptyAdr) before = ReadPrefixAt(at);
       const std::uint32_t address = WriteAtEnd(rec, follower);
       info.length += kPrefixLen + rec.len;
       if (at == EmptyAdr) {
         info.start = address;
       } else {
-        WUpdatePrefix(at, address, 0);
+        RewritePrefix(at, before, address, 0);
       }
       WriteLogInfo(n);
       WCloseOpen();
@@ -159,18 +163,21 @@ std::uint32_t WFile::WEditFile(int op, std::uint32_t n, std::uint32_t at, std::u
 }
 
 void WFile::WAppendGroup(std::uint32_t n, std::string_view simpleName) {
-  NeedComposite(nullptr);
+  NeedComposite();
   WFile simple(simpleName, zfmRead);
   WRec rec;
   std::uint32_t last = EmptyAdr;
   std::uint32_t tail = EmptyAdr;
   if (WOpen_file(n) == LenEof) {
     tail = position;
+    // The new records are linked to this end marker: it must lie in the data area.
+    if (!InData(tail, LenEof - kPrefixLen)) FailAddress(tail);
   } else {
     while (WRead(rec)) last = recordAddress;
     tail = position;
   }
   if (mode != zfmReadWrite) Fail(Cat("Файл "_cp, fileName, " не открыт только для записи"_cp));
+  NeedPlain();
   const std::uint32_t oldEnd = header.dataEnd;
   std::uint32_t sum = 0;
   // Each record is written when the following one has been read, so the last one can be
@@ -178,7 +185,6 @@ void WFile::WAppendGroup(std::uint32_t n, std::string_view simpleName) {
   WRec held;
   bool holding = false;
   const auto writeHeld = [&](std::uint32_t next) {
-    if (std::uint64_t{oldEnd} + sum + kPrefixLen + held.len > 0xFFFFFFFFu) FailAddress(oldEnd);
     file->Seek(std::int64_t{oldEnd} + sum);
     held.next = next;
     WWriteEdit(held);

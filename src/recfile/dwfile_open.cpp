@@ -47,6 +47,9 @@ void WFile::OpenComposite(std::string_view name, ZFileMode m) {
   const std::uint64_t tableEnd = 8 + 8 * std::uint64_t{header.count};
   // The table must fit the file, and new data (written at dataEnd) must not overlap it.
   if (tableEnd > size || header.dataEnd < tableEnd) throw messages::ZError(fileName, 2);
+  // New data is written at dataEnd: past the end of the file it would leave a hole. Reading
+  // such a file stays possible; its chains are bounded by the walk.
+  if (m != zfmRead && header.dataEnd > size) throw messages::ZError(fileName, 2);
   std::vector<std::uint8_t> raw(static_cast<std::size_t>(tableEnd - 8));
   if (!raw.empty() &&
       file->SRead(raw.data(), static_cast<std::uint32_t>(raw.size())) != raw.size()) {
@@ -86,12 +89,16 @@ void WFile::OpenSimple(std::string_view name, ZFileMode m) {
     // be lost.
     std::uint8_t tail[LenEof];
     if (size < LenEof) FailAddress(0);
-    WSeekEnd();
+    const auto marker = static_cast<std::uint32_t>(size - LenEof);
+    file->Seek(marker);
     if (file->SRead(tail, LenEof) != LenEof ||
         !std::equal(tail, tail + LenEof, kEofRecord.begin())) {
-      FailAddress(size - LenEof);
+      FailAddress(marker);
     }
-    WSeekEnd();
+    // As WSeekEnd, with the size already known.
+    file->Seek(marker);
+    position = marker;
+    walkValid_ = false;
     header.dataEnd -= LenEof;
   }
 }
@@ -188,12 +195,31 @@ std::uint32_t WFile::ReadLimit() const {
   return header.dataEnd;
 }
 
+std::uint64_t WFile::DataStart() const {
+  return composite ? LogInfoOffset(header.count) : 0;
+}
+
+bool WFile::InData(std::uint64_t address, std::uint64_t len) const {
+  return DataStart() <= address && address + kPrefixLen + len <= ReadLimit();
+}
+
+bool WFile::NextInData(std::uint32_t next) const {
+  return DataStart() <= next && next <= header.dataEnd;
+}
+
 void WFile::Reposition(std::uint32_t address) {
   if (!walkValid_ || address != walkEnd_) {
     walked_ = 0;
     walkValid_ = false;
   }
   position = address;
+  file->Seek(address);
+}
+
+void WFile::Restart(std::uint32_t address) {
+  walkValid_ = false;
+  walked_ = 0;
+  position = recordAddress = address;
   file->Seek(address);
 }
 
@@ -219,10 +245,7 @@ std::uint32_t WFile::WOpen_file(std::uint32_t n) {
     Fail(Cat("Для файла "_cp, fileName, " невозможна открытие логического файла"_cp));
   }
   NeedLogical(n);
-  walkValid_ = false;
-  walked_ = 0;
-  position = recordAddress = table[n].start;
-  file->Seek(position);
+  Restart(table[n].start);
   return table[n].length;
 }
 
@@ -237,8 +260,9 @@ void WFile::WClear_file(std::uint32_t n) {
     Fail(Cat("Для файла "_cp, fileName, " невозможна очистка логического файла"_cp));
   }
   NeedLogical(n);
+  NeedPlain();
   const std::uint32_t start = table[n].start;
-  if (std::uint64_t{start} + LenEof > header.dataEnd) FailAddress(start);
+  if (!InData(start, LenEof - kPrefixLen)) FailAddress(start);
   table[n].length = LenEof;
   WriteLength(n);
   file->Seek(start);

@@ -13,7 +13,7 @@ bool WFile::Walk(WRec& rec, bool prefixOnly) {
     const std::uint32_t p = position;
     recordAddress = p;
     std::uint8_t head[kPrefixLen];
-    if (std::uint64_t{p} + kPrefixLen > limit) FailAddress(p);
+    if (!InData(p, 0)) FailAddress(p);
     file->Seek(p);
     if (file->SRead(head, kPrefixLen) != kPrefixLen) FailAddress(p);
     if (scramble != 0) KodDekodXor(head, kPrefixLen, RecordKey(p, scramble));
@@ -30,7 +30,7 @@ bool WFile::Walk(WRec& rec, bool prefixOnly) {
       if (prefix.next == EmptyAdr) {
         position = static_cast<std::uint32_t>(end);
       } else {
-        if (prefix.next > header.dataEnd || prefix.next == p) FailAddress(prefix.next);
+        if (!NextInData(prefix.next) || prefix.next == p) FailAddress(prefix.next);
         position = prefix.next;
       }
       continue;
@@ -53,7 +53,7 @@ bool WFile::Walk(WRec& rec, bool prefixOnly) {
     if (prefix.next == EmptyAdr) {
       position = static_cast<std::uint32_t>(end);
     } else {
-      if (prefix.next > header.dataEnd) FailAddress(prefix.next);
+      if (!NextInData(prefix.next)) FailAddress(prefix.next);
       position = prefix.next;
     }
     if (prefixOnly) file->Seek(position);
@@ -94,10 +94,18 @@ bool WFile::WReadPrefix(std::uint32_t address, WRec& rec) {
 
 RecPrefix WFile::ReadPrefixAt(std::uint32_t address) {
   std::uint8_t head[kPrefixLen];
-  if (std::uint64_t{address} + kPrefixLen > ReadLimit()) FailAddress(address);
+  if (!InData(address, 0)) FailAddress(address);
   file->Seek(address);
   if (file->SRead(head, kPrefixLen) != kPrefixLen) FailAddress(address);
-  return DecodePrefix(head);
+  if (scramble != 0) KodDekodXor(head, kPrefixLen, RecordKey(address, scramble));
+  const RecPrefix prefix = DecodePrefix(head);
+  // The same checks as the chain walk: a record that is read here is then rewritten.
+  if (prefix.len == 0) throw messages::ZError(fileName, 9);
+  if (prefix.len > UseLenRec) FailLength(prefix.len, UseLenRec);
+  if (!InData(address, prefix.len)) {
+    FailLength(prefix.len, ReadLimit() - (std::uint64_t{address} + kPrefixLen));
+  }
+  return prefix;
 }
 
 bool ReadRawRecord(SFile& file, WRec& rec) {

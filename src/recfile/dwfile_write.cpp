@@ -1,5 +1,6 @@
 // WFile: writing records (the WWrite family) and updating records and table entries in
 // place.
+#include <algorithm>
 #include <string>
 
 #include "messages/exept.hpp"
@@ -31,6 +32,12 @@ std::uint32_t WFile::PutRecord(SFile& target, std::uint8_t type, std::uint32_t n
   // A record of length 0 or above the limit would make the file unreadable.
   if (len == 0) throw messages::ZError(fileName, 9);
   if (len > UseLenRec) FailLength(len, UseLenRec);
+  // Addresses are 32-bit: a record that would end past 4 GiB (in the file, in the count of
+  // bytes written or in a simple file's dataEnd) is refused before anything is written.
+  const std::uint64_t at = static_cast<std::uint64_t>(target.Tell());
+  const std::uint64_t reach =
+      std::max({at, std::uint64_t{written}, composite ? 0 : std::uint64_t{header.dataEnd}});
+  if (reach + kPrefixLen + len > 0xFFFFFFFFu) FailAddress(at);
   std::uint8_t head[kPrefixLen];
   EncodePrefix(head, RecPrefix{type, next, len});
   target.SWrite(head, kPrefixLen);
@@ -65,6 +72,7 @@ std::uint32_t WFile::WWrite(std::uint8_t type, std::uint16_t len, const void* da
 
 std::uint32_t WFile::WWriteEdit(const WRec& rec) {
   if (mode != zfmReadWrite) Fail(Cat("Файл "_cp, fileName, " не открыт только для записи"_cp));
+  NeedPlain();
   return PutRecord(*file, rec.type, rec.next, rec.len, rec.data);
 }
 
@@ -93,27 +101,35 @@ void WFile::WUpdateTmp(std::uint32_t address, const WRec& rec, int count) {
   target.Seek(back);
 }
 
+void WFile::NeedPlain() const {
+  if (scramble != 0) Fail(Cat("Файл "_cp, fileName, " закодирован, запись в него невозможна"_cp));
+}
+
 void WFile::WUpdate(std::uint32_t address, const WRec& rec) {
   if (mode != zfmReadWrite)
     Fail(Cat("Файл "_cp, fileName, " не открыт только для чтения/записи"_cp));
+  NeedPlain();
   const RecPrefix prefix = ReadPrefixAt(address);
   if (prefix.type == kDeletedBit) throw messages::ZError(fileName, 8);
   if (prefix.len != rec.len) throw messages::ZError(fileName, 16);
-  if (std::uint64_t{address} + kPrefixLen + prefix.len > ReadLimit()) {
-    FailLength(prefix.len, ReadLimit() - (std::uint64_t{address} + kPrefixLen));
-  }
   file->Seek(std::int64_t{address} + kPrefixLen);
   file->SWrite(rec.data, rec.len);
   if (rec.next != EmptyAdr) WAbsSeek(rec.next);
 }
 
 std::uint16_t WFile::WUpdatePrefix(std::uint32_t address, std::uint8_t bits) {
+  NeedPlain();
   const RecPrefix prefix = ReadPrefixAt(address);
-  return WUpdatePrefix(address, prefix.next, bits);
+  return RewritePrefix(address, prefix, prefix.next, bits);
 }
 
 std::uint16_t WFile::WUpdatePrefix(std::uint32_t address, std::uint32_t next, std::uint8_t bits) {
-  RecPrefix prefix = ReadPrefixAt(address);
+  NeedPlain();
+  return RewritePrefix(address, ReadPrefixAt(address), next, bits);
+}
+
+std::uint16_t WFile::RewritePrefix(std::uint32_t address, RecPrefix prefix, std::uint32_t next,
+                                   std::uint8_t bits) {
   prefix.type |= bits;
   prefix.next = next;
   std::uint8_t head[kPrefixLen];
@@ -127,6 +143,7 @@ std::uint16_t WFile::WUpdatePrefix(std::uint32_t address, std::uint32_t next, st
 void WFile::WUpdateLogInfo(std::uint32_t n, std::uint32_t address) {
   if (!composite) Fail(Cat("Файл "_cp, fileName, " не является составным"_cp));
   NeedLogical(n);
+  NeedPlain();
   table[n].start = address;
   WriteU32At(LogInfoOffset(n), address);
   WCloseOpen();

@@ -4,6 +4,8 @@
 
 #include "config/usqorver.hpp"
 #include "platform/cp1251.hpp"
+#include "platform/errors.hpp"
+#include "platform/fault_env.hpp"
 #include "recfile/dutilfile.hpp"
 #include "recfile/rec_fixture.hpp"
 
@@ -176,6 +178,38 @@ TEST_F(Util, ReorgFileTranslatesAndDropsBlanksAfterAStar) {
   ASSERT_TRUE(f.WRead(rec));
   EXPECT_EQ(Text(rec), "k q*");
   EXPECT_FALSE(f.WRead(rec));  // the text after the last star is dropped
+}
+
+TEST_F(Util, ReorgFileReportsAWorkFileItCannotDelete) {
+  env.Put("C:\\t.txt", B("AB*"));
+  platform::FaultEnv faults(env);
+  platform::ScopedEnv scoped(faults);
+  faults.FailNth(platform::kOpDelete, 1, platform::kErrorAccessDenied);
+  WRec buffer;
+  const auto e = Raised([&] { ReorgFile("C:\\t.txt", "C:\\t.rec", buffer, false, false); });
+  EXPECT_EQ(e.Number(), 99);
+  EXPECT_NE(e.Message().find("Vrm"), std::string::npos) << e.Message();
+  EXPECT_TRUE(env.Has("Vrm"));
+}
+
+TEST_F(Util, CopyFileAbandonsTheHalfWrittenLogicalFileWhenTheSourceFailsMidway) {
+  // Records enough for the source to need a second read of the device mid-chain.
+  const std::vector<std::string> records(12, std::string(15000, 'r'));
+  env.Put("C:\\src.bf", Composite({records}));
+  creat_bf("C:\\dst.bf", 2, "");
+  const Bytes before = env.Get("C:\\dst.bf");
+  platform::FaultEnv faults(env);
+  platform::ScopedEnv scoped(faults);
+  {
+    WFile src("C:\\src.bf", true);
+    WFile dst("C:\\dst.bf");
+    faults.FailNth(platform::kOpRead, 1, platform::kErrorIoDevice);
+    const auto e = Raised([&] { copy_file(src, dst, 0, 1); });
+    EXPECT_EQ(e.Number(), 99);
+    EXPECT_EQ(dst.Creating(), EmptyAdr);
+  }  // closing the target keeps nothing of the copy
+  EXPECT_EQ(env.Get("C:\\dst.bf"), before);
+  EXPECT_FALSE(env.Has("C:\\dst.bf$$"));
 }
 
 struct ReorgFailure {

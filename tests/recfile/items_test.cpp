@@ -120,7 +120,10 @@ TEST_F(Items, ItemTooLongForARecordIsRejected) {
   WFile f(kName);
   f.WBCreatFile(1, "");
   const std::string big(19998, 'x');
-  EXPECT_EQ(Raised([&] { f.WPut(big.data(), 19998); }).Number(), 0);
+  const auto e = Raised([&] { f.WPut(big.data(), 19998); });
+  EXPECT_EQ(e.Number(), 0);
+  EXPECT_EQ(e.Message(), std::string("Для файла "_cp) + kName +
+                             std::string(" длина записи превышает длину остатка буфера"_cp));
   f.WPut(big.data(), 19997);  // with its 2-byte length it fills a record exactly
   f.WBCloseFile(1);
   EXPECT_EQ(RecordLengths(1), std::vector<int>{19999});

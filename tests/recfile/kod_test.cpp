@@ -42,15 +42,15 @@ INSTANTIATE_TEST_SUITE_P(Lengths, KodSteps,
                                            StepCase{1, {1}},
                                            StepCase{8, {4, 4, 4, 4, 4, 4, 4, 4}}));
 
-TEST(Kod, LastByteUsesTheKeyNotItsLow16Bits) {
-  // The last byte takes the key's low byte; with a key above 65535 the u16 steps take k16.
-  std::uint8_t one = 0;
-  KodDekodXor(&one, 1, 0x000100FF);
-  EXPECT_EQ(one, 0xFF);
-  std::uint8_t two[2] = {0, 0};
-  KodDekodXor(two, 2, 0x00010000);  // k16 = 0
-  EXPECT_EQ(two[0], 0);
-  EXPECT_EQ(two[1], 0);
+TEST(Kod, KeyBitsAboveTheLow16AreIgnored) {
+  // The u32 and u16 steps take k16 = key mod 65536 and the last byte the key's low byte
+  // (which is k16's low byte too): a key and the same key plus 65536 scramble alike.
+  Bytes high(7, 0);
+  Bytes low(7, 0);
+  KodDekodXor(high.data(), 7, 0x000112FF);
+  KodDekodXor(low.data(), 7, 0x000012FF);
+  EXPECT_EQ(high, (Bytes{0xFF, 0x12, 0xFF, 0x12, 0xFF, 0x12, 0xFF}));
+  EXPECT_EQ(high, low);
 }
 
 TEST(Kod, TwiceRestoresTheBytes) {

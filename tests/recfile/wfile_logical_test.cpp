@@ -270,7 +270,13 @@ TEST_F(Editing, AppendGroupAddsASimpleFile) {
     for (const auto& t : Read(f, n)) out.push_back(t.substr(2));
     return out;
   };
-  EXPECT_EQ(Read(f, 1).size(), 5u);
+  const std::vector<std::string> one = Read(f, 1);
+  ASSERT_EQ(one.size(), 5u);
+  EXPECT_EQ((std::vector<std::string>(one.begin(), one.begin() + 3)),
+            (std::vector<std::string>{"aaa", "bbb", "ccc"}));
+  EXPECT_EQ(one[3].substr(2), "s1");  // appended after the old records, in order
+  EXPECT_EQ(one[4].substr(2), "s2");
+  EXPECT_EQ(f.LogInfo(1).length, 8u + 3 * 10 + 2 * 11);
   EXPECT_EQ(strings(0), (std::vector<std::string>{"s1", "s2"}));
   EXPECT_EQ(f.LogInfo(0).length, 8u + 2 * 11);
 }

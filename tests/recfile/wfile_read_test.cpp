@@ -198,6 +198,17 @@ TEST_P(Damaged, RaisesAnErrorNamingTheFile) {
 
 INSTANTIATE_TEST_SUITE_P(Files, Damaged, ::testing::ValuesIn(DamageCases()));
 
+TEST_F(ReadTest, DataEndPastTheEndOfTheFileIsRefusedForWriting) {
+  const Bytes file = Join({Header(1000, 1, {{16, 8}}), Eof()});
+  env.Put(kName, file);
+  EXPECT_EQ(Raised([&] { WFile f(kName); }).Number(), 2);
+  EXPECT_EQ(env.Get(kName), file);
+  WFile f(kName, true);  // reading stays possible
+  EXPECT_EQ(f.WOpen_file(0), 8u);
+  WRec rec;
+  EXPECT_FALSE(f.WRead(rec));
+}
+
 TEST_F(ReadTest, RecordLongerThanTheBufferIsRefused) {
   env.Put(kName, Join({Record(0, EmptyAdr, B("0123456789")), Eof()}));
   WFile f(kName, zfmRead);
