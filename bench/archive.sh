@@ -16,7 +16,7 @@ command -v xz >/dev/null || { echo "archive.sh: xz is not installed" >&2; exit 1
 work="$(mktemp -d)"
 export work qor
 trap 'rm -rf "$work"' EXIT
-"$bin/archive_bench" --make-data "$work"
+"$bin/archive_bench" make-data "$work"
 
 # pair N A B: runs exported functions A and B alternately N times each (so both meet the
 # same load on a shared machine) and sets wall_a, wall_b (shortest wall times) and cpu_a, cpu_b

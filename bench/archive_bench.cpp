@@ -1,5 +1,6 @@
 // Packer benchmarks: in-process decoding and encoding against liblzma's LZMA-alone coders,
-// and `--make-data DIR`, which writes the deterministic data bench/archive.sh measures.
+// and the command `make-data DIR`, which writes the deterministic data bench/archive.sh
+// measures.
 #include <benchmark/benchmark.h>
 #include <lzma.h>
 
@@ -16,6 +17,7 @@
 #include "archive/packhdr.hpp"
 #include "archive/payload.hpp"
 #include "archive/unpacker.hpp"
+#include "bench_main.hpp"
 
 namespace {
 
@@ -208,11 +210,22 @@ const Bytes& Packed() {
   return packed;
 }
 
+/// Stops `state` with an error when the data to decode could not be made; true when it
+/// stopped.
+bool NoPackedData(benchmark::State& state) {
+  if (!Packed().empty()) return false;
+  state.SkipWithError("PackToBuffer failed: nothing to decode");
+  return true;
+}
+
 void BM_UnpackToBuffer(benchmark::State& state) {
   Bytes out(Input().size());
-  Packed();  // made once, outside the timing
+  if (NoPackedData(state)) return;  // made once, outside the timing
   for (auto _ : state) {
-    benchmark::DoNotOptimize(qor::archive::UnpackToBuffer(Packed(), out, {}, nullptr));
+    if (qor::archive::UnpackToBuffer(Packed(), out, {}, nullptr) != out.size()) {
+      state.SkipWithError("UnpackToBuffer gave less than the whole input");
+      break;
+    }
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * out.size()));
 }
@@ -221,7 +234,7 @@ BENCHMARK(BM_UnpackToBuffer)->Unit(benchmark::kMillisecond);
 // The reference: liblzma's LZMA-alone decoder (what `xz --format=lzma -d` runs).
 void BM_LzmaAloneDecode(benchmark::State& state) {
   Bytes out(Input().size());
-  Packed();
+  if (NoPackedData(state)) return;
   for (auto _ : state) {
     lzma_stream s = LZMA_STREAM_INIT;
     if (lzma_alone_decoder(&s, UINT64_MAX) != LZMA_OK) {
@@ -232,8 +245,13 @@ void BM_LzmaAloneDecode(benchmark::State& state) {
     s.avail_in = Packed().size() - 1;
     s.next_out = out.data();
     s.avail_out = out.size();
-    benchmark::DoNotOptimize(lzma_code(&s, LZMA_FINISH));
+    const lzma_ret ret = lzma_code(&s, LZMA_FINISH);
+    const bool whole = (ret == LZMA_OK || ret == LZMA_STREAM_END) && s.avail_out == 0;
     lzma_end(&s);
+    if (!whole) {
+      state.SkipWithError("lzma_code gave less than the whole input");
+      break;
+    }
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * out.size()));
 }
@@ -243,7 +261,10 @@ void BM_PackToBuffer(benchmark::State& state) {
   Bytes out(qor::archive::PackCapacity(Input().size()));
   Input();  // made once, outside the timing
   for (auto _ : state) {
-    benchmark::DoNotOptimize(qor::archive::PackToBuffer(Input(), out, {}, nullptr));
+    if (qor::archive::PackToBuffer(Input(), out, {}, nullptr) == 0) {
+      state.SkipWithError("PackToBuffer failed");
+      break;
+    }
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * Input().size()));
 }
@@ -266,20 +287,26 @@ void BM_LzmaAloneEncode(benchmark::State& state) {
     s.avail_in = Input().size();
     s.next_out = out.data();
     s.avail_out = out.size();
-    benchmark::DoNotOptimize(lzma_code(&s, LZMA_FINISH));
+    const lzma_ret ret = lzma_code(&s, LZMA_FINISH);
     lzma_end(&s);
+    if (ret != LZMA_STREAM_END) {
+      state.SkipWithError("lzma_code did not finish the stream");
+      break;
+    }
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * Input().size()));
 }
 BENCHMARK(BM_LzmaAloneEncode)->Unit(benchmark::kMillisecond)->Iterations(2);
 
+/// The script commands: `make-data DIR`.
+int Command(int argc, char** argv) {
+  if (argc == 3 && std::string_view(argv[1]) == "make-data") return MakeData(argv[2]);
+  std::fprintf(stderr, "usage: archive_bench make-data DIR, or benchmark options\n");
+  return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 3 && std::string_view(argv[1]) == "--make-data") return MakeData(argv[2]);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return qor::bench::CommandOrBenchmarks(argc, argv, Command);
 }

@@ -28,9 +28,16 @@ ratios() {
 
 echo "== checksums: 64 MiB buffer, against memcpy of it (SumKs target: >= 0.25) =="
 ratios checksum_bench BM_Memcpy
+echo "== packer in process, 4 MiB: decoding against liblzma's LZMA-alone decoder =="
+ratios archive_bench BM_LzmaAloneDecode --benchmark_filter='^(BM_UnpackToBuffer|BM_LzmaAloneDecode)$'
+echo "== packer in process, 4 MiB: encoding against liblzma's LZMA-alone encoder =="
+ratios archive_bench BM_LzmaAloneEncode/iterations:2 \
+  --benchmark_filter='^(BM_PackToBuffer|BM_LzmaAloneEncode)/'
 ./bench/archive.sh  # packer against xz, parallel patch build against sequential
 
 echo "== record files: WRead against cat, compress_bf against cp (WRead target >= 0.5, compress_bf target <= 3) =="
 bash bench/recfile.sh
 
 ./bench/patch.sh  # a whole patch run at full scale against its floor
+
+bash bench/txn.sh  # the update journal's time and disk space against a run without it

@@ -33,6 +33,13 @@ PackError MapInput(std::string_view path, MappedInput& in) {
   return PackError::kNone;
 }
 
+/// Fails without touching any file.
+int Refused(PackError* error, PackError why) {
+  if (error) *error = why;
+  return 0;
+}
+
+/// Fails and removes `dst`.
 int Failed(std::string_view dst, PackError* error, PackError why) {
   platform::CurrentEnv().DeleteFile(dst);
   if (error) *error = why;
@@ -48,6 +55,7 @@ void* Marker(const ProgressHandler& handler) {
 int PackFile(std::string_view dst, std::string_view src, const ProgressHandler& handler,
              PackError* error) {
   if (error) *error = PackError::kNone;
+  if (platform::CurrentEnv().SameFile(src, dst)) return Refused(error, PackError::kSameFile);
   MappedInput in;
   if (PackError why = MapInput(src, in); why != PackError::kNone) {
     return Failed(dst, error, why);
@@ -58,7 +66,7 @@ int PackFile(std::string_view dst, std::string_view src, const ProgressHandler& 
   platform::Env& env = platform::CurrentEnv();
   auto out = env.Open(dst, Access::kReadWrite, Share::kNone, Disposition::kCreateAlways);
   if (!out) return Failed(dst, error, PackError::kCreateOutput);
-  auto view = env.MapFile(*out, true, PackCapacity(inSize));
+  auto view = env.MapFile(*out, true, PackOutputCapacity(inSize));
   if (!view) {
     out.reset();
     return Failed(dst, error, PackError::kMapOutput);
@@ -97,7 +105,7 @@ int PackFile2Buf(std::unique_ptr<platform::MappedRegion>& mapping, std::uint8_t*
   if (PackError why = MapInput(src, in); why != PackError::kNone) return fail(why);
   const std::uint64_t inSize = in.view->Size();
   if (inSize > kMaxUnpackedSize) return fail(PackError::kInputTooLarge);
-  auto region = platform::CurrentEnv().MapAnonymous(PackCapacity(inSize));
+  auto region = platform::CurrentEnv().MapAnonymous(PackOutputCapacity(inSize));
   if (!region) return fail(PackError::kMapOutput);
   if (handler && handler(nullptr, inSize, 0) != 0) return fail(PackError::kCancelled);
   PackError why = PackError::kNone;
@@ -143,6 +151,7 @@ int UnpackItemToFile(std::string_view dst, std::span<const std::uint8_t> packed,
 
 int UnPackFile(std::string_view dst, std::string_view src, const ProgressHandler& handler,
                PackError* error) {
+  if (platform::CurrentEnv().SameFile(src, dst)) return Refused(error, PackError::kSameFile);
   MappedInput in;
   if (PackError why = MapInput(src, in); why != PackError::kNone) {
     return Failed(dst, error, why == PackError::kEmptyInput ? PackError::kShortHeader : why);
@@ -153,13 +162,14 @@ int UnPackFile(std::string_view dst, std::string_view src, const ProgressHandler
 int GetUnpFileSize(std::string_view src) {
   MappedInput in;
   if (MapInput(src, in) != PackError::kNone) return 0;
-  const auto header = ReadPackedHeader(in.Bytes());
+  auto header = ReadPackedHeader(in.Bytes());
   if (!header) return 0;
-  const std::uint64_t size = header->unpackedSize64;
-  if (size > kMaxUnpackedSize || size > (in.view->Size() - kPackedHeaderSize) * kMaxExpansion) {
-    return 0;
-  }
-  return static_cast<int>(size);
+  // Only the size is judged here: the filter flag and properties are UnPackFile's concern.
+  header->filterFlag = kFilterPlain;
+  header->props = kPropsByte;
+  const HeaderFault fault = CheckPackedHeader(*header, in.view->Size() - kPackedHeaderSize);
+  if (fault == HeaderFault::kTooLarge || fault == HeaderFault::kImplausible) return 0;
+  return static_cast<int>(header->unpackedSize64);
 }
 
 }  // namespace qor::archive

@@ -19,14 +19,17 @@ namespace qor::archive {
 /// Packs file `src` into file `dst` (always replacing it). Calls `handler` (when present)
 /// with (null, input size, 0) first, with (progress, consumed, produced) while coding and
 /// with (progress, input size, packed size) last. Returns the packed size; on any failure
-/// returns 0 and `dst` does not exist afterwards. A non-zero answer of the handler before
-/// its last call cancels.
+/// returns 0 and `dst` does not exist afterwards, except when `src` and `dst` name one file
+/// (however spelled): then the result is 0 with kSameFile and nothing is touched. A packed
+/// size above INT_MAX fails with kCapacity. A non-zero answer of the handler before its
+/// last call cancels.
 int PackFile(std::string_view dst, std::string_view src, const ProgressHandler& handler = {},
              PackError* error = nullptr);
 
 /// Packs file `src` into an anonymous mapping of the packed-output capacity. On success
 /// `mapping` owns the mapping, `buffer` points at the packed bytes (header first) and the
-/// result is the packed size; on failure both are null and the result is 0. Release with
+/// result is the packed size; on failure both are null and the result is 0 (a packed size
+/// above INT_MAX fails with kCapacity). Release with
 /// ReleaseBuf. Handler calls as PackFile.
 int PackFile2Buf(std::unique_ptr<platform::MappedRegion>& mapping, std::uint8_t*& buffer,
                  std::string_view src, const ProgressHandler& handler = {},
@@ -41,7 +44,8 @@ void ReleaseBuf(std::unique_ptr<platform::MappedRegion>& mapping, std::uint8_t*&
 /// and with (progress, produced, 0) last. Returns the unpacked size; on any failure
 /// (missing, empty or short input, unknown filter flag or properties, a declared size that
 /// is 0, above 2^31 - 1 or more than the stream can produce, damaged data) returns 0 and
-/// `dst` does not exist afterwards.
+/// `dst` does not exist afterwards, except when `src` and `dst` name one file (however
+/// spelled): then the result is 0 with kSameFile and nothing is touched.
 int UnPackFile(std::string_view dst, std::string_view src, const ProgressHandler& handler = {},
                PackError* error = nullptr);
 

@@ -2,6 +2,7 @@
 #include "archive/packer.hpp"
 
 #include <algorithm>
+#include <limits>
 
 #include "archive/lzmastream.hpp"
 #include "archive/packhdr.hpp"
@@ -21,6 +22,10 @@ std::size_t Fail(PackError* error, PackError why) {
 
 std::uint64_t PackCapacity(std::uint64_t inSize) {
   return inSize / 20 * 21 + 65536;
+}
+
+std::uint64_t PackOutputCapacity(std::uint64_t inSize) {
+  return std::min<std::uint64_t>(PackCapacity(inSize), std::numeric_limits<int>::max());
 }
 
 std::size_t PackToBuffer(std::span<const std::uint8_t> in, std::span<std::uint8_t> out,

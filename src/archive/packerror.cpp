@@ -37,6 +37,8 @@ std::string_view PackErrorText(PackError error) {
       return "cancelled by the progress handler";
     case PackError::kTruncate:
       return "the output file cannot be cut to its size";
+    case PackError::kSameFile:
+      return "the input and the output are the same file";
   }
   return "unknown error";
 }

@@ -24,6 +24,7 @@ enum class PackError {
   kCodec,          ///< the codec failed otherwise (memory, options)
   kCancelled,      ///< the progress handler asked to stop
   kTruncate,       ///< the output file cannot be cut to its final size
+  kSameFile,       ///< the input and the output name one file (nothing was touched)
 };
 
 /// A short English description of `error` for messages of the tools.

@@ -160,7 +160,7 @@ class Build {
     PatchBuildResult result;
     if (!Collect() || !ComputeStd1() || !Write()) {
       out_.reset();
-      if (options_.output != options_.image) platform::CurrentEnv().DeleteFile(options_.output);
+      if (created_) platform::CurrentEnv().DeleteFile(options_.output);
       result.error = error_;
       return result;
     }
@@ -177,7 +177,7 @@ class Build {
 
   /// Finds the image and every item, with their sizes.
   bool Collect() {
-    if (options_.output == options_.image) {
+    if (platform::CurrentEnv().SameFile(options_.output, options_.image)) {
       return Fail("the output must not be the program image itself");
     }
     const auto imageSize = FileSize(options_.image);
@@ -223,6 +223,7 @@ class Build {
     if (!env.CopyFile(options_.image, options_.output, false)) {
       return Fail("cannot create " + options_.output + " from the program image");
     }
+    created_ = true;
     const std::uint32_t attributes = env.GetAttributes(options_.output);
     if (attributes != platform::kInvalidAttributes && (attributes & platform::kAttrReadOnly)) {
       env.SetAttributes(options_.output, attributes & ~platform::kAttrReadOnly);
@@ -239,7 +240,7 @@ class Build {
       packing.Start(options_.workers);
       for (std::size_t i = 0; i < kItemCount; ++i) {
         ItemSlot& slot = packing.Wait(i);
-        if (slot.packed == 0) {
+        if (slot.packed <= 0) {
           packing.Abort();
           return Fail("cannot pack item " + std::string(ItemNames[i]) + ": " +
                       std::string(PackErrorText(slot.error)));
@@ -286,6 +287,7 @@ class Build {
   std::vector<ItemSlot> slots_;
   PayloadTrailer trailer_;
   std::unique_ptr<platform::File> out_;
+  bool created_ = false;  // the output is this run's copy of the image: removed on failure
   std::string error_;
 };
 

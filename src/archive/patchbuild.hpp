@@ -36,7 +36,9 @@ struct PatchBuildResult {
 /// `options.itemsDir` packed (in parallel, written in payload order), then the trailer
 /// with PayloadOffset = the image size, Std1Size, the packed and unpacked sizes and the
 /// checksum. A missing or empty item is an error naming it, and so is an output path that
-/// names the image itself. On failure nothing is left at the output path.
+/// names the image itself (however spelled). On failure an output this call created is
+/// removed; a failure found before the image is copied (a missing image, item or base
+/// file, or an output naming the image) leaves whatever is at the output path untouched.
 PatchBuildResult BuildPatchFile(const PatchBuildOptions& options);
 
 /// The size Base\std1 has after the update: the corrections of `korstd` (records of a

@@ -34,7 +34,6 @@ PatchFileReport Inspect(std::string_view path, MappedPatch& patch) {
     return report;
   }
   const std::span<const std::uint8_t> bytes = patch.Bytes();
-  report.fileSize = bytes.size();
   if (bytes.size() < kTrailerSize) {
     report.error = "the file is shorter than the 152-byte trailer";
     return report;

@@ -27,7 +27,6 @@ struct ItemReport {
 struct PatchFileReport {
   bool readable = false;  ///< the file could be mapped and holds a trailer
   std::string error;      ///< why it is not readable (1251)
-  std::uint64_t fileSize = 0;
   PayloadTrailer trailer;
   PayloadSum computed;      ///< checksum computed over the file
   bool checksumOk = false;  ///< computed equals the trailer's words

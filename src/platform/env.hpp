@@ -172,6 +172,16 @@ class Env {
   /// A symbolic link reports the attributes of the link itself, never of its target.
   virtual std::uint32_t GetAttributes(std::string_view path) = 0;
 
+  /// True when `a` and `b` both name one existing file or folder (reached through other
+  /// spellings, letter case, doubled separators or links, which are followed as Open
+  /// follows them); false when they name different ones, when either is missing (last
+  /// error set), or when this Env cannot tell (the default). Changes nothing on a drive.
+  virtual bool SameFile(std::string_view a, std::string_view b) {
+    (void)a;
+    (void)b;
+    return false;
+  }
+
   /// Replaces the attribute bits (only read-only has a host meaning on POSIX).
   virtual bool SetAttributes(std::string_view path, std::uint32_t attributes) = 0;
 

@@ -156,6 +156,10 @@ bool FaultEnv::SetAttributes(std::string_view path, std::uint32_t attributes) {
   return !Enter(kOpSetAttributes) && inner_.SetAttributes(path, attributes);
 }
 
+bool FaultEnv::SameFile(std::string_view a, std::string_view b) {
+  return inner_.SameFile(a, b);
+}
+
 std::unique_ptr<DirSearch> FaultEnv::FindFirst(std::string_view pattern, FindData* first) {
   if (Enter(kOpFind)) return nullptr;
   auto search = inner_.FindFirst(pattern, first);

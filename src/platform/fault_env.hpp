@@ -51,9 +51,10 @@ inline constexpr std::uint32_t kChangingOps = kOpCreate | kOpWrite | kOpSetEnd |
 inline constexpr std::uint32_t kAllOps = (1u << 25) - 1;
 
 /// Wraps an Env (and the files and searches it returns) to count calls, fail one chosen
-/// call and run a hook before matching calls. ErrorText is passed through uncounted. Safe
-/// for concurrent use; counting is exact under concurrency. The wrapped Env must outlive
-/// this object, and this object must outlive the files and searches it returned.
+/// call and run a hook before matching calls. ErrorText and SameFile are passed through
+/// uncounted. Safe for concurrent use; counting is exact under concurrency. The wrapped Env
+/// must outlive this object, and this object must outlive the files and searches it
+/// returned.
 class FaultEnv : public Env {
  public:
   /// What the hook receives: the kind of the call about to run and how many calls of the
@@ -95,6 +96,8 @@ class FaultEnv : public Env {
   bool FlushFolder(std::string_view path) override;
   std::uint32_t GetAttributes(std::string_view path) override;
   bool SetAttributes(std::string_view path, std::uint32_t attributes) override;
+  /// Passed through uncounted, like ErrorText: it only reads.
+  bool SameFile(std::string_view a, std::string_view b) override;
   std::unique_ptr<DirSearch> FindFirst(std::string_view pattern, FindData* first) override;
   std::unique_ptr<MappedRegion> MapFile(File& file, bool writable, std::uint64_t size) override;
   std::unique_ptr<MappedRegion> MapAnonymous(std::size_t size) override;

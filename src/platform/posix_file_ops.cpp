@@ -288,4 +288,20 @@ bool PosixEnv::SetAttributes(std::string_view path, std::uint32_t attributes) {
   return true;
 }
 
+bool PosixEnv::SameFile(std::string_view a, std::string_view b) {
+  ResolvedPath first;
+  ResolvedPath second;
+  if (!ResolveExisting(drives_, a, &first) || !ResolveExisting(drives_, b, &second)) {
+    return false;
+  }
+  struct stat firstStat {};
+  struct stat secondStat {};
+  if (::stat(first.host.c_str(), &firstStat) != 0 ||
+      ::stat(second.host.c_str(), &secondStat) != 0) {
+    SetErrorFromErrno(errno);
+    return false;
+  }
+  return SameEntry(firstStat, secondStat);
+}
+
 }  // namespace qor::platform::posix

@@ -140,6 +140,7 @@ class PosixEnv final : public Env {
   bool FlushFolder(std::string_view path) override;
   std::uint32_t GetAttributes(std::string_view path) override;
   bool SetAttributes(std::string_view path, std::uint32_t attributes) override;
+  bool SameFile(std::string_view a, std::string_view b) override;
   std::unique_ptr<DirSearch> FindFirst(std::string_view pattern, FindData* first) override;
   std::unique_ptr<MappedRegion> MapFile(File& file, bool writable, std::uint64_t size) override;
   std::unique_ptr<MappedRegion> MapAnonymous(std::size_t size) override;

@@ -43,12 +43,26 @@ TEST_F(QorTool, PackAndUnpack) {
   EXPECT_EQ(ReadFile(dir_ / "u"), data);
 
   Bytes packed = ReadFile(dir_ / "p");
+  const Bytes packedFile = packed;
   packed[0] = 2;
   WriteFile(dir_ / "bad", packed);
   run = Qor("unpack " + Q("bad") + " " + Q("u2"));
   EXPECT_NE(run.code, 0);
   EXPECT_NE(run.output.find("filter flag"), std::string::npos) << run.output;
   EXPECT_FALSE(Exists(dir_ / "u2"));
+  // The output is the input under another spelling: refused, the input left whole.
+  for (const std::string& dst : {Q("IN"), "'" + dir_.path().string() + "//in'", Q("in")}) {
+    run = Qor("pack " + Q("in") + " " + dst);
+    EXPECT_EQ(run.code, 1) << run.output;
+    EXPECT_NE(run.output.find("the input and the output are the same file"), std::string::npos)
+        << run.output;
+    EXPECT_EQ(ReadFile(dir_ / "in"), data) << dst;
+  }
+  run = Qor("unpack " + Q("p") + " " + Q("P"));
+  EXPECT_EQ(run.code, 1) << run.output;
+  EXPECT_NE(run.output.find("the input and the output are the same file"), std::string::npos)
+      << run.output;
+  EXPECT_EQ(ReadFile(dir_ / "p"), packedFile);
   run = Qor("pack " + Q("missing") + " " + Q("p2"));
   EXPECT_NE(run.code, 0);
   EXPECT_NE(run.output.find("cannot be opened"), std::string::npos) << run.output;
@@ -86,10 +100,13 @@ TEST_F(QorTool, PatchBuildVerifyExtract) {
 
   Bytes file = ReadFile(dir_ / "patch.exe");
   file[file.size() / 2] ^= 0x10;
-  WriteFile(dir_ / "bad.exe", file);
-  run = Qor("patch verify " + Q("bad.exe"));
+  const std::string badName = "\xD0\xBF\xD0\xBB\xD0\xBE\xD1\x85\xD0\xBE\xD0\xB9.exe";  // UTF-8
+  WriteFile(dir_ / badName, file);
+  run = Qor("patch verify " + Q(badName));
   EXPECT_EQ(run.code, 1) << run.output;
   EXPECT_NE(run.output.find("MISMATCH"), std::string::npos) << run.output;
+  // The name is shown as given, not converted a second time.
+  EXPECT_NE(run.output.find("/" + badName + " is damaged"), std::string::npos) << run.output;
 
   std::filesystem::remove(dir_ / "items/dop.qor");
   run = Qor("patch build --image " + Q("image") + " --items " + Q("items") + " --std1-size 1 -o " +

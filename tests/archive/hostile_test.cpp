@@ -5,8 +5,10 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <stdexcept>
 
 #include "archive/libmain.hpp"
 #include "archive/packer.hpp"
@@ -33,7 +35,10 @@ class GuardedBytes {
     void* p = mmap(nullptr, span_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED) throw std::bad_alloc();
     base_ = static_cast<std::uint8_t*>(p);
-    mprotect(base_ + span_ - page, page, PROT_NONE);
+    if (mprotect(base_ + span_ - page, page, PROT_NONE) != 0) {
+      munmap(base_, span_);
+      throw std::runtime_error("cannot protect the guard page: the bounds would go unchecked");
+    }
     data_ = base_ + span_ - page - size;
   }
   ~GuardedBytes() { munmap(base_, span_); }
@@ -166,13 +171,17 @@ TEST(HostileSize, SmallerSizeGivesThatManyBytes) {
   EXPECT_TRUE(std::equal(out.begin(), out.end(), data.begin()));
 }
 
-/// In a child process: limits the address space to 1 GiB, then unpacks.
-bool UnpackUnderOneGiB(const Bytes& packed, const Bytes& data) {
+/// In a child process: limits the address space to 1 GiB, then unpacks. The exit code:
+/// 0 the data came back, 1 it did not, 2 the limit could not be set.
+int UnpackUnderOneGiB(const Bytes& packed, const Bytes& data) {
   rlimit limit;
   limit.rlim_cur = limit.rlim_max = rlim_t{1} << 30;
-  setrlimit(RLIMIT_AS, &limit);
+  if (setrlimit(RLIMIT_AS, &limit) != 0) {
+    std::fprintf(stderr, "setrlimit failed: the memory bound would go unchecked\n");
+    return 2;
+  }
   Bytes out(data.size());
-  return UnpackToBuffer(packed, out, {}, nullptr) == data.size() && out == data;
+  return UnpackToBuffer(packed, out, {}, nullptr) == data.size() && out == data ? 0 : 1;
 }
 
 // The dictionary size of a header is not trusted for memory: a hostile 4 GiB dictionary
@@ -184,7 +193,7 @@ TEST(HostileHeader, HugeDictionaryAllocatesNoMoreThanTheOutputNeeds) {
   const Bytes data = MakeData(30000, 35);
   Bytes packed = Pack(data);
   for (int i = 0; i < 4; ++i) packed[2 + i] = 0xFF;
-  EXPECT_EXIT(std::exit(UnpackUnderOneGiB(packed, data) ? 0 : 1), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(std::exit(UnpackUnderOneGiB(packed, data)), ::testing::ExitedWithCode(0), "");
 #endif
 }
 
@@ -197,6 +206,7 @@ TEST(HostileHeader, BadPropertiesAreRefused) {
   EXPECT_EQ(UnPackFile(dir / "u", dir / "p", {}, &error), 0);
   EXPECT_EQ(error, PackError::kBadProps);
   EXPECT_FALSE(Exists(dir / "u"));
+  EXPECT_EQ(GetUnpFileSize(dir / "p"), 3000);  // only the declared size is judged there
 }
 
 // Every truncation of a packed item: never a read past the input (the sanitizer build
@@ -216,7 +226,9 @@ TEST(DamagedStream, TruncationsFailOrGiveTheData) {
       EXPECT_TRUE(std::equal(data.begin(), data.end(), out.Span().begin())) << len;
     }
   }
-  EXPECT_GT(failures, 0);
+  // The decoder may finish without the last bytes of the range coder's flush (at most 4);
+  // any shorter cut removes data it needs and must fail.
+  EXPECT_GE(failures, static_cast<int>(packed.size() - 14) - 4);
 }
 
 // Random damage anywhere in the stream: input and output both end at a guard page, so a
@@ -242,12 +254,13 @@ TEST(DamagedStream, RandomDamageStaysInBounds) {
       bad.Span()[at] ^= static_cast<std::uint8_t>(1 + next() % 255);
     }
     const std::size_t n = UnpackToBuffer(bad.Span(), out.Span(), {}, nullptr);
-    EXPECT_TRUE(n == 0 || n == data.size());
     if (n != 0 && !std::equal(data.begin(), data.end(), out.Span().begin())) ++decodedWrong;
   }
-  // LZMA carries no check of its own: damage can decode to other bytes of the right size.
-  // That is what the patch file's checksum is for; nothing here may crash or overrun.
-  SUCCEED() << decodedWrong << " damaged items decoded to other bytes";
+  // LZMA carries no checksum, but a stream of known size must leave the range decoder in
+  // its final state (a 32-bit condition), so damage decodes to other bytes only by a
+  // one-in-four-billion chance: none of these rounds may. The patch file's checksum covers
+  // the rest. The guard pages check that no round reads or writes out of bounds.
+  EXPECT_EQ(decodedWrong, 0);
 }
 
 TEST(DamagedStream, DamagedFileLeavesNoOutput) {

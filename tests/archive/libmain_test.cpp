@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <string>
 #include <vector>
 
 #include "archive/packer.hpp"
@@ -55,6 +57,28 @@ TEST(PackFile, MissingInputGivesZeroAndNoOutput) {
   EXPECT_EQ(PackFile(dir / "out", dir / "missing", {}, &error), 0);
   EXPECT_EQ(error, PackError::kOpenInput);
   EXPECT_FALSE(Exists(dir / "out"));
+}
+
+// The output spelled another way (letter case, a doubled separator) is still the input:
+// both directions refuse without truncating or deleting it.
+TEST(PackFile, OutputThatIsTheInputSpelledOtherwiseIsRefusedUntouched) {
+  TempDir dir;
+  const Bytes data = MakeData(5000, 7);
+  WriteFile(dir / "in", data);
+  ASSERT_NE(PackFile(dir / "packed", dir / "in"), 0);
+  const Bytes packed = ReadFile(dir / "packed");
+  const std::string doubled = dir.path().string() + "//in";
+  for (const std::string& dst : {dir / "IN", doubled}) {
+    PackError error = PackError::kNone;
+    EXPECT_EQ(PackFile(dst, dir / "in", {}, &error), 0) << dst;
+    EXPECT_EQ(error, PackError::kSameFile) << dst;
+    EXPECT_EQ(ReadFile(dir / "in"), data) << dst;
+  }
+  PackError error = PackError::kNone;
+  EXPECT_EQ(UnPackFile(dir / "PACKED", dir / "packed", {}, &error), 0);
+  EXPECT_EQ(error, PackError::kSameFile);
+  EXPECT_EQ(ReadFile(dir / "packed"), packed);
+  EXPECT_EQ(PackErrorText(PackError::kSameFile), "the input and the output are the same file");
 }
 
 TEST(PackFile, ThousandBytesGiveTheStandardHeader) {
@@ -256,6 +280,18 @@ TEST(PackToBuffer, IncompressibleDataFitsTheCapacity) {
   const std::size_t packed = PackToBuffer(data, out, {}, nullptr);
   EXPECT_GT(packed, data.size());  // LZMA expands noise a little
   EXPECT_LE(packed, out.size());
+}
+
+// The largest input's fixed-rule capacity passes INT_MAX; the capacity the int-returning
+// packers use must not, or a packed size could overflow their result.
+TEST(PackOutputCapacity, NeverExceedsTheIntResult) {
+  constexpr std::uint64_t kIntMax = std::numeric_limits<int>::max();
+  EXPECT_GT(PackCapacity(kMaxUnpackedSize), kIntMax);
+  EXPECT_EQ(PackOutputCapacity(kMaxUnpackedSize), kIntMax);
+  EXPECT_GT(PackCapacity(2'100'000'000), kIntMax);
+  EXPECT_EQ(PackOutputCapacity(2'100'000'000), kIntMax);
+  EXPECT_EQ(PackOutputCapacity(1000), PackCapacity(1000));
+  EXPECT_EQ(PackOutputCapacity(0), PackCapacity(0));
 }
 
 TEST(PackCapacity, FollowsTheFixedRule) {

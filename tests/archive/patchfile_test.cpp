@@ -3,11 +3,14 @@
 #include <sys/stat.h>
 
 #include <array>
+#include <string>
+#include <string_view>
 
 #include "archive/patchbuild.hpp"
 #include "archive/patchcheck.hpp"
 #include "archive/payload.hpp"
 #include "archive_fixture.hpp"
+#include "platform/fault_env.hpp"
 
 namespace qor::archive {
 namespace {
@@ -138,8 +141,40 @@ TEST_F(PatchFileTest, MissingItemIsNamedAndNothingIsLeft) {
 }
 
 TEST_F(PatchFileTest, OutputOverTheImageIsRefused) {
-  PatchBuildOptions options = Options("patch.img");
-  const PatchBuildResult built = BuildPatchFile(options);
+  for (const std::string& output :
+       {dir_ / "patch.img", dir_ / "PATCH.Img", dir_.path().string() + "//patch.img"}) {
+    PatchBuildOptions options = Options("patch.exe");
+    options.output = output;
+    const PatchBuildResult built = BuildPatchFile(options);
+    EXPECT_FALSE(built.ok) << output;
+    EXPECT_NE(built.error.find("program image itself"), std::string::npos) << built.error;
+    EXPECT_EQ(ReadFile(dir_ / "patch.img"), image_) << output;
+  }
+}
+
+/// An Env that cannot tell whether two names are one file (the Env default).
+class NoIdentityEnv : public platform::FaultEnv {
+ public:
+  using FaultEnv::FaultEnv;
+  bool SameFile(std::string_view, std::string_view) override { return false; }
+};
+
+// Even where the image cannot be recognised under another spelling of the output, a failed
+// build removes only an output it created itself: never the image.
+TEST_F(PatchFileTest, FailedBuildNeverRemovesAnOutputItDidNotCreate) {
+  NoIdentityEnv env(platform::CurrentEnv());
+  platform::ScopedEnv scoped(env);
+  std::filesystem::remove(dir_ / "items/rf481");
+  PatchBuildOptions options = Options("patch.exe");
+  options.output = dir_ / "PATCH.IMG";
+  PatchBuildResult built = BuildPatchFile(options);
+  EXPECT_FALSE(built.ok);
+  EXPECT_NE(built.error.find("rf481"), std::string::npos) << built.error;
+  EXPECT_EQ(ReadFile(dir_ / "patch.img"), image_);
+
+  WriteFile(dir_ / "items/rf481", items_[0]);
+  options.output = dir_.path().string() + "//patch.img";
+  built = BuildPatchFile(options);  // the copy onto itself is refused by the platform
   EXPECT_FALSE(built.ok);
   EXPECT_EQ(ReadFile(dir_ / "patch.img"), image_);
 }
@@ -165,10 +200,12 @@ TEST_F(PatchFileTest, Std1SizeFromTheInstallation) {
   EXPECT_EQ(built.trailer.Std1Size, 10000 + items_[kAppstdItem].size());
   EXPECT_EQ(InspectPatchFile(dir_ / "patch.exe").trailer.Std1Size, built.trailer.Std1Size);
 
+  // A failure found before the image is copied leaves the earlier output as it was.
+  const Bytes earlier = ReadFile(dir_ / "patch.exe");
   options.std1File = dir_ / "missing";
   built = BuildPatchFile(options);
   EXPECT_FALSE(built.ok);
-  EXPECT_FALSE(Exists(dir_ / "patch.exe"));
+  EXPECT_EQ(ReadFile(dir_ / "patch.exe"), earlier);
 }
 
 TEST(UpdatedStd1Size, CorrectionsPastTheEndExtendTheFile) {

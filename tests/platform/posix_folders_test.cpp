@@ -132,6 +132,21 @@ TEST_F(FolderTest, CopyOntoItselfKeepsTheFile) {
   EXPECT_EQ(ReadHost(Host("self.txt")), "precious");
 }
 
+TEST_F(FolderTest, SameFileComparesIdentityNotSpelling) {
+  WriteHost(Host("work/patch.img"), "image");
+  WriteHost(Host("work/other.img"), "image");
+  ASSERT_EQ(::symlink(Host("work/patch.img").c_str(), Host("work/link.img").c_str()), 0);
+  EXPECT_TRUE(env().SameFile("C:\\work\\patch.img", "C:\\work\\patch.img"));
+  EXPECT_TRUE(env().SameFile("C:\\work\\patch.img", "c:\\WORK\\\\Patch.IMG"));
+  EXPECT_TRUE(env().SameFile("C:\\work\\patch.img", "C:\\work\\.\\x\\..\\patch.img"));
+  EXPECT_TRUE(env().SameFile("C:\\work\\link.img", "C:\\work\\patch.img"));
+  EXPECT_FALSE(env().SameFile("C:\\work\\patch.img", "C:\\work\\other.img"));
+  EXPECT_EQ(Outcome([&] { return env().SameFile("C:\\work\\patch.img", "C:\\work\\none"); }),
+            "error 2");
+  EXPECT_EQ(Outcome([&] { return env().SameFile("C:\\none\\a", "C:\\none\\a"); }), "error 3");
+  EXPECT_EQ(ReadHost(Host("work/patch.img")), "image");
+}
+
 TEST_F(FolderTest, MoveReplacesOnlyWhenAsked) {
   WriteHost(Host("a.txt"), "new");
   WriteHost(Host("b.txt"), "old");

@@ -9,6 +9,7 @@
 #include "platform/errors.hpp"
 #include "platform/ui/application.hpp"
 #include "tools/qor/commands.hpp"
+#include "tools/qor/format.hpp"
 #include "tools/qor/output.hpp"
 
 namespace qor::tool {
@@ -39,8 +40,7 @@ void RunApply(const ApplyArgs& args) {
   std::string previous;
   const bool havePrevious = env.GetCurrentDirectory(&previous);
   if (!env.SetCurrentDirectory(dir)) {
-    std::string why = env.ErrorText(platform::GetLastError());
-    while (!why.empty() && (why.back() == '\n' || why.back() == '\r')) why.pop_back();
+    const std::string why = SystemErrorLine(platform::GetLastError());
     PrintError("qor patch apply: cannot start in " + dir + ": " + why);
     throw ExitCode{2};
   }

@@ -2,65 +2,34 @@
 #include <CLI/CLI.hpp>
 
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "archive/libmain.hpp"
 #include "tools/qor/commands.hpp"
+#include "tools/qor/format.hpp"
 #include "tools/qor/output.hpp"
 
 namespace qor::tool {
 namespace {
-
-/// Draws the packer's progress calls on a bar labelled `label`.
-struct BarProgress {
-  std::string label;
-  std::optional<ProgressBar> bar;
-  int OnProgress(void* progress, std::uint64_t first, std::uint64_t /*second*/) {
-    if (!progress) {
-      bar.emplace(label, first);
-    } else if (bar) {
-      bar->Update(first);
-    }
-    return 0;
-  }
-};
 
 struct PackArgs {
   std::string src;
   std::string dst;
 };
 
-std::string Percent(std::uint64_t part, std::uint64_t whole) {
-  if (whole == 0) return "-";
-  const std::uint64_t tenths = part * 1000 / whole;
-  return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + "%";
-}
-
 void Run(const PackArgs& args, bool pack) {
   const char* verb = pack ? "pack" : "unpack";
   const std::string src = FromArg(args.src);
   const std::string dst = FromArg(args.dst);
-  if (src == dst) {
-    PrintError(std::string("qor ") + verb + ": SRC and DST must be different files");
-    throw ExitCode{2};
-  }
   archive::PackError error = archive::PackError::kNone;
   int result = 0;
   std::uint64_t inSize = 0;
   {
-    BarProgress progress{verb, std::nullopt};
-    struct Sizes {
-      BarProgress* bar;
-      std::uint64_t* total;
-      int OnProgress(void* marker, std::uint64_t first, std::uint64_t second) {
-        if (!marker) *total = first;
-        return bar->OnProgress(marker, first, second);
-      }
-    } sizes{&progress, &inSize};
-    const auto handler = archive::ProgressHandler::Bind<&Sizes::OnProgress>(sizes);
+    BarFeed feed(verb);
+    const auto handler = archive::ProgressHandler::Bind<&BarFeed::OnProgress>(feed);
     result = pack ? archive::PackFile(dst, src, handler, &error)
                   : archive::UnPackFile(dst, src, handler, &error);
+    inSize = feed.Total();
   }
   if (result == 0) {
     PrintError(std::string("qor ") + verb + ": cannot " + verb + " " + src + " into " + dst + ": " +

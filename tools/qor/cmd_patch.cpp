@@ -1,7 +1,6 @@
 // `qor patch build|verify|extract`: make a patch file, check one, unpack its items.
 #include <CLI/CLI.hpp>
 
-#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,22 +10,11 @@
 #include "archive/patchcheck.hpp"
 #include "archive/payload.hpp"
 #include "tools/qor/commands.hpp"
+#include "tools/qor/format.hpp"
 #include "tools/qor/output.hpp"
 
 namespace qor::tool {
 namespace {
-
-std::string Hex(std::uint32_t v) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08X", v);
-  return text;
-}
-
-std::string Ratio(std::uint64_t part, std::uint64_t whole) {
-  if (whole == 0) return "-";
-  const std::uint64_t tenths = part * 1000 / whole;
-  return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + "%";
-}
 
 std::string Pad(std::string text, std::size_t width) {
   if (text.size() < width) text.append(width - text.size(), ' ');
@@ -37,20 +25,6 @@ std::string PadLeft(std::string text, std::size_t width) {
   if (text.size() < width) text.insert(0, width - text.size(), ' ');
   return text;
 }
-
-/// Feeds (done, total) calls to a bar created on the first call.
-class BarFeed {
- public:
-  explicit BarFeed(std::string label) : label_(std::move(label)) {}
-  void operator()(std::uint64_t done, std::uint64_t total) {
-    if (!bar_) bar_.emplace(label_, total);
-    bar_->Update(done);
-  }
-
- private:
-  std::string label_;
-  std::optional<ProgressBar> bar_;
-};
 
 struct BuildArgs {
   std::string image;
@@ -88,8 +62,8 @@ void RunBuild(const BuildArgs& args) {
   }
   PrintLine(options.output + ": PayloadOffset " + std::to_string(t.PayloadOffset) + ", Std1Size " +
             std::to_string(t.Std1Size) + ", items " + std::to_string(unpacked) + " -> " +
-            std::to_string(packed) + " bytes (" + Ratio(packed, unpacked) + "), checksum " +
-            Hex(t.checksumLow) + " " + Hex(t.checksumHigh));
+            std::to_string(packed) + " bytes (" + Percent(packed, unpacked) + "), checksum 0x" +
+            Hex(t.checksumLow, 8) + " 0x" + Hex(t.checksumHigh, 8));
 }
 
 void RunVerify(const std::string& file) {
@@ -99,9 +73,9 @@ void RunVerify(const std::string& file) {
     throw ExitCode{1};
   }
   const archive::PayloadTrailer& t = report.trailer;
-  PrintLine(std::string("checksum: ") + (report.checksumOk ? "ok" : "MISMATCH") + " (stored " +
-            Hex(t.checksumLow) + " " + Hex(t.checksumHigh) + ", computed " +
-            Hex(report.computed.low) + " " + Hex(report.computed.high) + ")");
+  PrintLine(std::string("checksum: ") + (report.checksumOk ? "ok" : "MISMATCH") + " (stored 0x" +
+            Hex(t.checksumLow, 8) + " 0x" + Hex(t.checksumHigh, 8) + ", computed 0x" +
+            Hex(report.computed.low, 8) + " 0x" + Hex(report.computed.high, 8) + ")");
   PrintLine("PayloadOffset: " + std::to_string(t.PayloadOffset));
   PrintLine("Std1Size: " + std::to_string(t.Std1Size));
   PrintLine(std::string("layout: ") +
@@ -123,10 +97,10 @@ void RunVerify(const std::string& file) {
     PrintLine(PadLeft(std::to_string(i), 2) + "  " + Pad(std::string(archive::ItemNames[i]), 10) +
               PadLeft(std::to_string(t.PackedSize[i]), 11) +
               PadLeft(std::to_string(t.UnpackedSize[i]), 11) +
-              PadLeft(Ratio(t.PackedSize[i], t.UnpackedSize[i]), 8) + "  " + header);
+              PadLeft(Percent(t.PackedSize[i], t.UnpackedSize[i]), 8) + "  " + header);
   }
   if (!report.Passed()) {
-    PrintError("qor patch verify: " + file + " is damaged");
+    PrintError("qor patch verify: " + FromArg(file) + " is damaged");
     throw ExitCode{1};
   }
 }

@@ -1,12 +1,12 @@
 // `qor path PATH`: the elements fstParserPath finds in a path.
 #include <CLI/CLI.hpp>
 
-#include <cstdio>
 #include <memory>
 #include <string>
 
 #include "baselib/bspath.hpp"
 #include "tools/qor/commands.hpp"
+#include "tools/qor/format.hpp"
 #include "tools/qor/output.hpp"
 
 namespace qor::tool {
@@ -19,9 +19,7 @@ void Element(const char* label, int length, std::string_view text) {
 
 // The flags byte in hexadecimal with the names of its set bits.
 std::string Flags(const baselib::SD_Path& p) {
-  char hex[8];
-  std::snprintf(hex, sizeof hex, "0x%02X", p.flags);
-  std::string line = std::string("flags: ") + hex;
+  std::string line = "flags: 0x" + Hex(p.flags, 2);
   if (p.RIsErr()) {
     line += " IsErr (error " + std::to_string(p.RNErr()) +
             (p.RNErr() == baselib::kPathErrLongExt ? ": extension above 15 characters)"

@@ -8,6 +8,7 @@
 #include "platform/env.hpp"
 #include "platform/errors.hpp"
 #include "tools/qor/commands.hpp"
+#include "tools/qor/format.hpp"
 #include "tools/qor/output.hpp"
 
 namespace qor::tool {
@@ -30,8 +31,7 @@ void RunPe(const PeOptions& o) {
   peinfo::TPE_Class pe;
   pe.Open(name);
   if (!pe.GBase()) {
-    std::string reason = platform::CurrentEnv().ErrorText(platform::GetLastError());
-    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r')) reason.pop_back();
+    const std::string reason = SystemErrorLine(platform::GetLastError());
     PrintError("qor pe: cannot read " + name + (reason.empty() ? "" : ": " + reason));
     throw ExitCode{1};
   }

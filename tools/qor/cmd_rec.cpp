@@ -1,7 +1,6 @@
 // `qor rec`: inspecting and maintaining record files (dump, check, unused, compress, new).
 #include <CLI/CLI.hpp>
 
-#include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
@@ -12,6 +11,7 @@
 #include "recfile/dutilfile.hpp"
 #include "recfile/dwfile.hpp"
 #include "tools/qor/commands.hpp"
+#include "tools/qor/format.hpp"
 #include "tools/qor/output.hpp"
 
 namespace qor::tool {
@@ -31,12 +31,6 @@ struct RecOptions {
   bool noEdition = false;
   bool hex = false;
 };
-
-std::string Hex(std::uint64_t v, int width) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%0*llX", width, static_cast<unsigned long long>(v));
-  return buf;
-}
 
 /// True when the bytes read as text (no control characters but tab, CR and LF).
 bool IsText(const std::uint8_t* p, std::size_t n) {

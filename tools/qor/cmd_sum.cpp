@@ -2,34 +2,24 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <string>
 
-#include "baselib/bs_ksum.hpp"
+#include "archive/payload.hpp"
 #include "baselib/cashsum.hpp"
 #include "platform/env.hpp"
 #include "platform/errors.hpp"
 #include "tools/qor/commands.hpp"
+#include "tools/qor/format.hpp"
 #include "tools/qor/output.hpp"
 
 namespace qor::tool {
 namespace {
 
-// Bytes summed per SumKs call, as the patch reads its own file.
-constexpr std::size_t kBlock = 512;
-
-std::string Hex8(std::uint32_t v) {
-  char text[9];
-  std::snprintf(text, sizeof text, "%08X", v);
-  return text;
-}
-
 // Ends the command with the system's text for the last error.
 [[noreturn]] void Fail(const std::string& what, const std::string& path) {
   const std::uint32_t code = platform::GetLastError();
-  std::string reason = platform::CurrentEnv().ErrorText(code);
-  while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r')) reason.pop_back();
+  std::string reason = SystemErrorLine(code);
   if (reason.empty()) reason = "error " + std::to_string(code);
   PrintError("qor sum: " + what + " " + path + ": " + reason);
   throw ExitCode{1};
@@ -55,15 +45,14 @@ void Run(const std::string& argument) {
     if (!map) Fail("cannot map", path);
     const std::uint8_t* data = map->Data();
     const std::size_t length = map->Size();
-    for (std::size_t offset = 0; offset < length; offset += kBlock) {
-      const std::size_t n = std::min(kBlock, length - offset);
-      baselib::SumKs(static_cast<int>(n), data + offset, low, high);
-    }
+    const archive::PayloadSum sum = archive::SumPayloadBytes({data, length});
+    low = sum.low;
+    high = sum.high;
     hash = baselib::fmHashSum(data, static_cast<int>(length));
   }
-  PrintLine("SumKs low:  " + Hex8(low));
-  PrintLine("SumKs high: " + Hex8(high));
-  PrintLine("fmHashSum:  " + Hex8(hash));
+  PrintLine("SumKs low:  " + Hex(low, 8));
+  PrintLine("SumKs high: " + Hex(high, 8));
+  PrintLine("fmHashSum:  " + Hex(hash, 8));
 }
 
 }  // namespace
