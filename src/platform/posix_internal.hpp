@@ -63,6 +63,10 @@ struct ResolvedPath {
 /// 53 network path) when the path cannot be mapped.
 bool ResolvePath(const DriveTable& drives, std::string_view path, ResolvedPath* out);
 
+/// The entry `resolved` names, seen through a link as open(2) sees it: true with `*st` set
+/// when it exists, false (errno set) when it does not or a link's target cannot be reached.
+bool StatFollowingLinks(const ResolvedPath& resolved, struct stat* st);
+
 /// The process's current directory on the host; false with errno set when it cannot be
 /// read (for example when it has been removed).
 bool HostCurrentDirectory(std::string* out);

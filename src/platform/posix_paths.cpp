@@ -204,4 +204,16 @@ bool ResolvePath(const DriveTable& drives, std::string_view path, ResolvedPath* 
   return true;
 }
 
+bool StatFollowingLinks(const ResolvedPath& resolved, struct stat* st) {
+  if (!resolved.leafExists) {
+    errno = ENOENT;
+    return false;
+  }
+  if (!S_ISLNK(resolved.leafStat.st_mode)) {
+    *st = resolved.leafStat;
+    return true;
+  }
+  return ::stat(resolved.host.c_str(), st) == 0;
+}
+
 }  // namespace qor::platform::posix
