@@ -283,6 +283,7 @@ bool PosixEnv::FlushFolder(std::string_view path) {
   if (!ResolveExisting(drives_, path, &resolved)) return false;
   UniqueFd fd(::open(resolved.host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!fd) {
+    if (errno == ENOTDIR) return Fail(kErrorDirectory);  // a file, not a folder
     SetErrorFromErrno(errno);
     return false;
   }

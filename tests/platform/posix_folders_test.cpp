@@ -60,6 +60,27 @@ TEST_F(FolderTest, FolderRules) {
             std::string("Невозможно создать файл, так как он уже существует.\r\n"_cp));
 }
 
+TEST_F(FolderTest, FlushFolderTakesExistingFoldersOnly) {
+  WriteHost(Host("dir/file.txt"), "x");
+  ASSERT_EQ(::symlink(Host("dir").c_str(), Host("dirlink").c_str()), 0);
+  struct Case {
+    const char* path;
+    const char* outcome;
+  };
+  const Case kCases[] = {
+      {"C:\\", "ok"},
+      {"C:\\dir", "ok"},
+      {"C:\\DIR\\", "ok"},
+      {"C:\\dirlink", "ok"},  // the folder a link points to
+      {"C:\\missing", "error 2"},
+      {"C:\\none\\sub", "error 3"},
+      {"C:\\dir\\file.txt", "error 267"},  // a file is no folder
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(Outcome([&] { return env().FlushFolder(c.path); }), c.outcome) << c.path;
+  }
+}
+
 TEST_F(FolderTest, CurrentDirectoryCannotBeRemoved) {
   ASSERT_TRUE(env().CreateDirectory("C:\\work"));
   ScopedHostCwd cwd(Host("work"));
