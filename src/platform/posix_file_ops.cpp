@@ -271,8 +271,7 @@ bool PosixEnv::RemoveDirectory(std::string_view path) {
     return Fail(kErrorSharingViolation);  // Windows keeps the current directory open
   }
   if (::rmdir(resolved.host.c_str()) != 0) {
-    const int err = errno;
-    SetLastError(err == ENOTEMPTY || err == EEXIST ? kErrorDirNotEmpty : ErrorFromErrno(err));
+    SetErrorFromErrno(errno, false, kErrorDirNotEmpty);  // EEXIST also means "not empty"
     return false;
   }
   return true;
