@@ -80,7 +80,7 @@ void FaultEnv::SetHook(std::uint32_t ops, Hook hook) {
 
 std::uint64_t FaultEnv::Count(std::uint32_t ops) const {
   std::uint64_t total = 0;
-  for (int i = 0; i < kOpCount; ++i) {
+  for (int i = 0; i < kOpKinds; ++i) {
     if ((ops & (1u << i)) != 0) total += counts_[i].load(std::memory_order_relaxed);
   }
   return total;

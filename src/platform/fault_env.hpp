@@ -47,8 +47,12 @@ inline constexpr std::uint32_t kChangingOps = kOpCreate | kOpWrite | kOpSetEnd |
                                               kOpCopy | kOpMove | kOpCreateDir | kOpRemoveDir |
                                               kOpSetAttributes | kOpMapWrite;
 
+/// The number of call kinds: the last kind of Op is bit kOpKinds - 1.
+inline constexpr int kOpKinds = 25;
+static_assert(kOpSetCurrentDir == 1u << (kOpKinds - 1), "kOpKinds must follow the last Op");
+
 /// Every call kind.
-inline constexpr std::uint32_t kAllOps = (1u << 25) - 1;
+inline constexpr std::uint32_t kAllOps = (1u << kOpKinds) - 1;
 
 /// Wraps an Env (and the files and searches it returns) to count calls, fail one chosen
 /// call and run a hook before matching calls. ErrorText and SameFile are passed through
@@ -82,9 +86,6 @@ class FaultEnv : public Env {
   /// then already set). Used by the wrapped files and searches.
   bool Enter(Op op);
 
-  /// The wrapped Env.
-  Env& Inner() { return inner_; }
-
   std::unique_ptr<File> Open(std::string_view path, Access access, Share share,
                              Disposition disposition, std::uint32_t flags = kOpenNormal) override;
   bool DeleteFile(std::string_view path) override;
@@ -109,10 +110,8 @@ class FaultEnv : public Env {
   std::string ErrorText(std::uint32_t code) override;
 
  private:
-  static constexpr int kOpCount = 25;
-
   Env& inner_;
-  std::array<std::atomic<std::uint64_t>, kOpCount> counts_{};
+  std::array<std::atomic<std::uint64_t>, kOpKinds> counts_{};
   // The armed failure: the mask, the calls still to let through plus one, and the error.
   std::atomic<std::uint32_t> failOps_{0};
   std::atomic<std::uint64_t> failCountdown_{0};

@@ -49,13 +49,7 @@ std::unique_ptr<File> PosixEnv::Open(std::string_view path, Access access, Share
 
   // The existing file, seen through a link as open(2) will see it.
   struct stat st {};
-  bool exists = false;
-  if (resolved.leafExists && !S_ISLNK(resolved.leafStat.st_mode)) {
-    st = resolved.leafStat;
-    exists = true;
-  } else if (resolved.leafExists) {
-    exists = ::stat(resolved.host.c_str(), &st) == 0;
-  }
+  const bool exists = StatFollowingLinks(resolved, &st);
   if (exists) {
     if (disposition == Disposition::kCreateNew) {
       Fail(kErrorFileExists);

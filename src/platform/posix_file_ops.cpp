@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "platform/cp1251.hpp"
@@ -23,6 +25,15 @@ bool SameEntry(const struct stat& a, const struct stat& b) {
 bool PointsToFolder(const std::string& host) {
   struct stat target {};
   return ::stat(host.c_str(), &target) == 0 && S_ISDIR(target.st_mode);
+}
+
+// The host path `host` with every link resolved; false with errno set.
+bool RealHostPath(const std::string& host, std::string* out) {
+  const std::unique_ptr<char, decltype(&std::free)> real(::realpath(host.c_str(), nullptr),
+                                                         &std::free);
+  if (!real) return false;
+  *out = real.get();
+  return true;
 }
 
 std::string_view BaseName(std::string_view host) {
@@ -111,7 +122,8 @@ bool PosixEnv::CopyFile(std::string_view from, std::string_view to, bool failIfE
   if (target.parentMissing) return Fail(kErrorPathNotFound);
   if (target.isRoot) return Fail(kErrorAccessDenied);
   struct stat targetStat {};
-  if (target.leafExists && ::stat(target.host.c_str(), &targetStat) == 0) {
+  const bool targetExists = StatFollowingLinks(target, &targetStat);
+  if (targetExists) {
     if (failIfExists) return Fail(kErrorFileExists);
     if (!S_ISREG(targetStat.st_mode)) return Fail(kErrorAccessDenied);
     if (IsReadOnlyMode(targetStat.st_mode)) return Fail(kErrorAccessDenied);
@@ -121,18 +133,30 @@ bool PosixEnv::CopyFile(std::string_view from, std::string_view to, bool failIfE
   }
 
   // An existing file is replaced through a fresh file beside it and one rename, so that a
-  // failed copy (a full disk, say) leaves the old target whole.
+  // failed copy (a full disk, say) leaves the old target whole. Through a link, the file
+  // the link points to is the one replaced (a Windows copy writes through a link); the
+  // link itself stays. Only a name too long for the temporary makes the copy go in place.
+  std::string replaced = target.host;
   std::string written = target.host;
   UniqueFd out;
-  if (target.leafExists && S_ISREG(target.leafStat.st_mode)) {
-    std::string temporary = target.parent;
-    if (temporary.back() != '/') temporary.push_back('/');
+  if (targetExists) {
+    if (S_ISLNK(target.leafStat.st_mode) && !RealHostPath(target.host, &replaced)) {
+      SetErrorFromErrno(errno);
+      return false;
+    }
+    std::string temporary = replaced.substr(0, replaced.rfind('/') + 1);
     temporary += ".";
-    temporary += BaseName(target.host);
+    temporary += BaseName(replaced);
     temporary += ".qorcopy-XXXXXX";
     out = UniqueFd(::mkostemp(temporary.data(), O_CLOEXEC));
-    if (out) written = std::move(temporary);
+    if (out) {
+      written = std::move(temporary);
+    } else if (errno != ENAMETOOLONG) {
+      SetErrorFromErrno(errno);
+      return false;
+    }
   }
+  const bool throughTemporary = static_cast<bool>(out);
   if (!out) {
     const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (failIfExists ? O_EXCL : O_TRUNC);
     out = UniqueFd(::open(target.host.c_str(), flags, 0666));
@@ -148,7 +172,7 @@ bool PosixEnv::CopyFile(std::string_view from, std::string_view to, bool failIfE
     ok = ::fchmod(out.Get(), sourceStat.st_mode & 07777) == 0 && ::futimens(out.Get(), times) == 0;
   }
   if (ok) ok = out.Close() == 0;
-  if (ok && written != target.host) ok = ::rename(written.c_str(), target.host.c_str()) == 0;
+  if (ok && throughTemporary) ok = ::rename(written.c_str(), replaced.c_str()) == 0;
   if (!ok) {
     const int err = errno;
     out.Reset();
@@ -247,8 +271,7 @@ bool PosixEnv::RemoveDirectory(std::string_view path) {
     return Fail(kErrorSharingViolation);  // Windows keeps the current directory open
   }
   if (::rmdir(resolved.host.c_str()) != 0) {
-    const int err = errno;
-    SetLastError(err == ENOTEMPTY || err == EEXIST ? kErrorDirNotEmpty : ErrorFromErrno(err));
+    SetErrorFromErrno(errno, false, kErrorDirNotEmpty);  // EEXIST also means "not empty"
     return false;
   }
   return true;
@@ -259,6 +282,7 @@ bool PosixEnv::FlushFolder(std::string_view path) {
   if (!ResolveExisting(drives_, path, &resolved)) return false;
   UniqueFd fd(::open(resolved.host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!fd) {
+    if (errno == ENOTDIR) return Fail(kErrorDirectory);  // a file, not a folder
     SetErrorFromErrno(errno);
     return false;
   }

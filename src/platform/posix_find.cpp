@@ -72,10 +72,6 @@ class PosixDirSearch final : public DirSearch {
   std::size_t next_ = 0;
 };
 
-bool IsSeparator(char c) {
-  return c == '\\' || c == '/';
-}
-
 // Everything a name may not hold, apart from the wildcards themselves.
 bool IsValidMask(std::string_view mask) {
   for (char ch : mask) {
@@ -165,8 +161,14 @@ std::unique_ptr<DirSearch> PosixEnv::FindFirst(std::string_view pattern, FindDat
     }
   }
   std::vector<Entry> entries;
-  errno = 0;
-  while (const dirent* entry = ::readdir(dir.get())) {
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(dir.get());
+    if (entry == nullptr) {
+      if (errno == 0) break;
+      SetErrorFromErrno(errno);  // a listing cut short is no listing
+      return nullptr;
+    }
     const std::string_view hostName = entry->d_name;
     if (hostName == "." || hostName == "..") continue;
     std::string name = Utf8ToCp1251(hostName);

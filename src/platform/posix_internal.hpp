@@ -60,8 +60,14 @@ struct ResolvedPath {
 /// current directory; "." and ".." are applied lexically and never leave the drive root;
 /// each component not present as written is looked up without regard to case. False with
 /// the last error set (3 unmapped drive or no usable current directory, 123 invalid name,
-/// 53 network path) when the path cannot be mapped.
+/// 53 network path, or the error of a name lookup that failed for another reason than a
+/// missing name: 206 name too long, 1921 link loop, 5 access denied, ...) when the path
+/// cannot be mapped.
 bool ResolvePath(const DriveTable& drives, std::string_view path, ResolvedPath* out);
+
+/// The entry `resolved` names, seen through a link as open(2) sees it: true with `*st` set
+/// when it exists, false (errno set) when it does not or a link's target cannot be reached.
+bool StatFollowingLinks(const ResolvedPath& resolved, struct stat* st);
 
 /// The process's current directory on the host; false with errno set when it cannot be
 /// read (for example when it has been removed).
@@ -93,6 +99,11 @@ std::uint64_t ToFileTime(std::int64_t seconds, std::uint32_t nanoseconds);
 
 /// The Russian system text of a Windows error number, 1251, ending in CR LF; empty if none.
 std::string RussianErrorText(std::uint32_t code);
+
+/// True for either Windows path separator, "\\" or "/".
+inline bool IsSeparator(char c) {
+  return c == '\\' || c == '/';
+}
 
 /// True when the text holds "*" or "?".
 inline bool HasWildcards(std::string_view text) {

@@ -23,10 +23,6 @@ struct Component {
   bool host = false;
 };
 
-bool IsSeparator(char c) {
-  return c == '\\' || c == '/';
-}
-
 bool IsAsciiLetter(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
@@ -50,13 +46,25 @@ void AppendName(std::string* base, std::string_view name) {
 }
 
 // The entry of folder `parent` whose 1251 name equals `name` ignoring case; of several,
-// the smallest host name, so that the choice does not depend on the folder's order.
+// the smallest host name, so that the choice does not depend on the folder's order. True
+// with `*found` set when there is one; false with errno 0 when there is none (or the folder
+// may not be listed), false with errno set when the folder cannot be read.
 bool FindNoCase(const std::string& parent, std::string_view name, std::size_t utf8Length,
                 std::string* found) {
   DIR* dir = ::opendir(parent.c_str());
-  if (dir == nullptr) return false;
+  if (dir == nullptr) {
+    if (errno == EACCES) errno = 0;  // names are still reached as written
+    return false;
+  }
   bool any = false;
-  while (const dirent* entry = ::readdir(dir)) {
+  int err = 0;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(dir);
+    if (entry == nullptr) {
+      err = errno;
+      break;
+    }
     const std::string_view candidate = entry->d_name;
     // Case partners of code page 1251 letters have UTF-8 forms of equal length.
     if (candidate.size() != utf8Length || candidate == "." || candidate == "..") continue;
@@ -65,7 +73,8 @@ bool FindNoCase(const std::string& parent, std::string_view name, std::size_t ut
     any = true;
   }
   ::closedir(dir);
-  return any;
+  errno = err;
+  return err == 0 && any;  // a listing cut short may have missed the right name
 }
 
 // Windows drops a single trailing period of a component, and every trailing period and
@@ -154,11 +163,12 @@ bool ResolvePath(const DriveTable& drives, std::string_view path, ResolvedPath* 
     components.push_back({std::string(name), false});
   }
 
-  // The host path, each written name looked up in its folder.
+  // The host path, each written name looked up in its folder. A lookup that fails for a
+  // reason other than a missing name fails the whole path with that reason.
   out->drive = drive;
   std::string host = drive->root;
   bool missing = false;
-  bool haveLeafStat = false;
+  bool leafLookedUp = false;
   for (std::size_t i = 0; i < components.size(); ++i) {
     const Component& component = components[i];
     const bool last = i + 1 == components.size();
@@ -167,21 +177,27 @@ bool ResolvePath(const DriveTable& drives, std::string_view path, ResolvedPath* 
     AppendName(&candidate, name);
     if (!missing && !component.host) {
       struct stat st {};
-      if (::lstat(candidate.c_str(), &st) == 0) {
-        if (last) {
-          out->leafStat = st;
-          haveLeafStat = true;
-        }
-      } else if (errno == ENOENT) {
+      int err = ::lstat(candidate.c_str(), &st) == 0 ? 0 : errno;
+      if (err == ENOENT) {
         std::string found;
         if (FindNoCase(host, component.name, name.size(), &found)) {
           candidate = host;
           AppendName(&candidate, found);
-        } else if (!last) {
-          missing = true;
+          err = ::lstat(candidate.c_str(), &st) == 0 ? 0 : errno;
+        } else if (errno != 0) {
+          err = errno;
         }
-      } else if (errno == ENOTDIR) {
-        missing = true;
+      }
+      if (err == ENOENT || err == ENOTDIR) {
+        missing = !last || err == ENOTDIR;
+      } else if (err != 0) {
+        SetErrorFromErrno(err);
+        return false;
+      }
+      if (last) {
+        leafLookedUp = true;
+        out->leafExists = err == 0;
+        if (err == 0) out->leafStat = st;
       }
     }
     if (last) {
@@ -193,15 +209,25 @@ bool ResolvePath(const DriveTable& drives, std::string_view path, ResolvedPath* 
   out->isRoot = components.empty();
   if (out->isRoot) out->parent = host;
   out->parentMissing = missing;
-  if (!missing) {
-    if (haveLeafStat) {
-      out->leafExists = true;
-    } else if (::lstat(host.c_str(), &out->leafStat) == 0) {
-      out->leafExists = true;
-    }
+  if (missing) {
+    out->leafExists = false;
+  } else if (!leafLookedUp) {
+    out->leafExists = ::lstat(host.c_str(), &out->leafStat) == 0;
   }
   out->host = std::move(host);
   return true;
+}
+
+bool StatFollowingLinks(const ResolvedPath& resolved, struct stat* st) {
+  if (!resolved.leafExists) {
+    errno = ENOENT;
+    return false;
+  }
+  if (!S_ISLNK(resolved.leafStat.st_mode)) {
+    *st = resolved.leafStat;
+    return true;
+  }
+  return ::stat(resolved.host.c_str(), st) == 0;
 }
 
 }  // namespace qor::platform::posix

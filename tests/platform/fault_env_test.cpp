@@ -100,6 +100,18 @@ TEST_F(FaultEnvTest, CountsEveryKindSeparately) {
   EXPECT_EQ(faults_.Count(kAllOps), 0u);
 }
 
+TEST_F(FaultEnvTest, FolderFlushIsAFlushThatCanBeFailed) {
+  ASSERT_TRUE(faults_.CreateDirectory("C:\\dir"));
+  faults_.ResetCounts();
+  faults_.FailNth(kOpFlush, 2, kErrorIoDevice);
+  EXPECT_TRUE(faults_.FlushFolder("C:\\dir"));
+  EXPECT_FALSE(faults_.FlushFolder("C:\\dir"));
+  EXPECT_EQ(GetLastError(), kErrorIoDevice);
+  EXPECT_TRUE(faults_.FlushFolder("C:\\dir"));
+  EXPECT_EQ(faults_.Count(kOpFlush), 3u);
+  EXPECT_EQ(faults_.Count(kAllOps & ~kOpFlush), 0u);
+}
+
 TEST_F(FaultEnvTest, HookSeesEveryMatchingCallBeforeItRuns) {
   std::vector<std::pair<Op, std::uint64_t>> seen;
   bool dirExistedAtHook = true;

@@ -60,6 +60,27 @@ TEST_F(FolderTest, FolderRules) {
             std::string("Невозможно создать файл, так как он уже существует.\r\n"_cp));
 }
 
+TEST_F(FolderTest, FlushFolderTakesExistingFoldersOnly) {
+  WriteHost(Host("dir/file.txt"), "x");
+  ASSERT_EQ(::symlink(Host("dir").c_str(), Host("dirlink").c_str()), 0);
+  struct Case {
+    const char* path;
+    const char* outcome;
+  };
+  const Case kCases[] = {
+      {"C:\\", "ok"},
+      {"C:\\dir", "ok"},
+      {"C:\\DIR\\", "ok"},
+      {"C:\\dirlink", "ok"},  // the folder a link points to
+      {"C:\\missing", "error 2"},
+      {"C:\\none\\sub", "error 3"},
+      {"C:\\dir\\file.txt", "error 267"},  // a file is no folder
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(Outcome([&] { return env().FlushFolder(c.path); }), c.outcome) << c.path;
+  }
+}
+
 TEST_F(FolderTest, CurrentDirectoryCannotBeRemoved) {
   ASSERT_TRUE(env().CreateDirectory("C:\\work"));
   ScopedHostCwd cwd(Host("work"));
@@ -123,6 +144,31 @@ TEST_F(FolderTest, CopyOnAFullDiskFailsWith112AndKeepsTheOldTarget) {
   std::vector<std::string> names{data.name};
   while (search->Next(&data)) names.push_back(data.name);
   EXPECT_EQ(names, (std::vector<std::string>{"big.bin", "old.bin"}));
+}
+
+TEST_F(FolderTest, CopyOntoALinkWritesThroughItAndKeepsTheTargetWholeOnAFullDisk) {
+  WriteHost(Host("big.bin"), std::string(3000, 'b'));
+  WriteHost(Host("small.bin"), "new");
+  WriteHost(Host("real/target.bin"), "old");
+  ASSERT_EQ(::symlink(Host("real/target.bin").c_str(), Host("link.bin").c_str()), 0);
+  // The child may not grow files beyond 1000 bytes, which the copy meets as a full disk.
+  const int status = testing::RunWithFileSizeLimit(1000, [this] {
+    if (env().CopyFile("C:\\big.bin", "C:\\link.bin", false)) return 1;
+    return GetLastError() == kErrorDiskFull ? 0 : 2;
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(ReadHost(Host("real/target.bin")), "old");  // not truncated in place
+  std::vector<std::string> left;                        // no temporary left beside it
+  for (const auto& entry : std::filesystem::directory_iterator(Host("real"))) {
+    left.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(left, (std::vector<std::string>{"target.bin"}));
+
+  EXPECT_EQ(Outcome([&] { return env().CopyFile("C:\\small.bin", "C:\\link.bin", false); }), "ok");
+  EXPECT_TRUE(std::filesystem::is_symlink(Host("link.bin")));  // the link stays a link
+  EXPECT_EQ(ReadHost(Host("real/target.bin")), "new");         // and the copy went through it
+  EXPECT_EQ(Outcome([&] { return env().CopyFile("C:\\small.bin", "C:\\link.bin", true); }),
+            "error 80");
 }
 
 TEST_F(FolderTest, CopyOntoItselfKeepsTheFile) {

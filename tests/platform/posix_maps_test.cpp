@@ -76,7 +76,7 @@ TEST_F(MapTest, WritableViewSetsTheSizeAndReachesTheFile) {
   EXPECT_EQ(ReadHost(Host("out.bin")), std::string("0123456789\0\0", 12));
 }
 
-TEST_F(MapTest, WritableViewOnAFullDriveFailsWith112AndKeepsTheFile) {
+TEST_F(MapTest, WritableViewBeyondTheFileSizeLimitFailsWith112AndKeepsTheFile) {
   WriteHost(Host("out.bin"), "abc");
   // The child may not grow files beyond 1000 bytes: sizing the file for the view fails.
   const int status = testing::RunWithFileSizeLimit(1000, [this] {

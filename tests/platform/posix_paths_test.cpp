@@ -150,6 +150,28 @@ TEST_F(PathTest, FailuresCarryWindowsNumbers) {
   EXPECT_EQ(ReadThrough(withZero), "error " + std::to_string(kErrorInvalidName));
 }
 
+TEST_F(PathTest, LookupFailingForAnotherReasonThanAMissingNameCarriesThatReason) {
+  ASSERT_EQ(::symlink("loop", Host("loop").c_str()), 0);  // a link to itself
+  const std::string longName(300, 'n');
+  struct Case {
+    std::string path;
+    std::uint32_t error;
+  };
+  const Case kCases[] = {
+      {"C:\\loop\\qor.exe", kErrorCantResolveFilename},
+      {"C:\\LOOP\\qor.exe", kErrorCantResolveFilename},  // found without regard to case
+      {"C:\\QOR\\" + longName + "\\qor.exe", kErrorFilenameExcedRange},
+      {"C:\\QOR\\" + longName, kErrorFilenameExcedRange},
+  };
+  for (const Case& c : kCases) {
+    SetLastError(0);
+    EXPECT_EQ(ReadThrough(c.path), "error " + std::to_string(c.error)) << c.path;
+    SetLastError(0);
+    EXPECT_EQ(env().GetAttributes(c.path), kInvalidAttributes) << c.path;
+    EXPECT_EQ(GetLastError(), c.error) << c.path;
+  }
+}
+
 TEST_F(PathTest, MissingFileAndFolderHaveTheirSystemTexts) {
   EXPECT_FALSE(
       env().Open("C:\\QOR\\Exe\\nothing", Access::kRead, Share::kRead, Disposition::kOpenExisting));

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -21,15 +22,39 @@ std::string Slurp(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// A temporary file that receives one output stream of the child; closed and removed on
+// every path out of RunProcess.
+class CaptureFile {
+ public:
+  explicit CaptureFile(const char* pattern) : name_(pattern) {
+    fd_ = ::mkstemp(name_.data());
+    if (fd_ < 0) throw std::runtime_error("cannot make output files");
+  }
+  ~CaptureFile() {
+    CloseFd();
+    ::unlink(name_.c_str());
+  }
+  CaptureFile(const CaptureFile&) = delete;
+  CaptureFile& operator=(const CaptureFile&) = delete;
+
+  int Fd() const { return fd_; }
+  void CloseFd() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+  std::string Contents() const { return Slurp(name_); }
+
+ private:
+  std::string name_;
+  int fd_ = -1;
+};
+
 }  // namespace
 
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
                          const std::string& cwd, const std::map<std::string, std::string>& env) {
-  char outName[] = "/tmp/qor-e2e-out-XXXXXX";
-  char errName[] = "/tmp/qor-e2e-err-XXXXXX";
-  const int outFd = ::mkstemp(outName);
-  const int errFd = ::mkstemp(errName);
-  if (outFd < 0 || errFd < 0) throw std::runtime_error("cannot make output files");
+  CaptureFile out("/tmp/qor-e2e-out-XXXXXX");
+  CaptureFile err("/tmp/qor-e2e-err-XXXXXX");
 
   std::vector<std::string> environment;
   for (char** e = environ; *e != nullptr; ++e) {
@@ -51,7 +76,7 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
     const int in = ::open("/dev/null", O_RDONLY);
-    if (in < 0 || ::dup2(in, 0) < 0 || ::dup2(outFd, 1) < 0 || ::dup2(errFd, 2) < 0 ||
+    if (in < 0 || ::dup2(in, 0) < 0 || ::dup2(out.Fd(), 1) < 0 || ::dup2(err.Fd(), 2) < 0 ||
         ::chdir(cwd.c_str()) != 0) {
       ::_exit(127);
     }
@@ -59,15 +84,17 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
     ::_exit(127);
   }
   int status = 0;
-  ::waitpid(pid, &status, 0);
-  ::close(outFd);
-  ::close(errFd);
+  pid_t waited = -1;
+  do {
+    waited = ::waitpid(pid, &status, 0);
+  } while (waited < 0 && errno == EINTR);
+  out.CloseFd();
+  err.CloseFd();
   ProcessResult result;
-  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  result.out = Slurp(outName);
-  result.err = Slurp(errName);
-  ::unlink(outName);
-  ::unlink(errName);
+  // A failed wait says nothing about how the child ended: never report it as success.
+  result.exitCode = waited == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.out = out.Contents();
+  result.err = err.Contents();
   return result;
 }
 

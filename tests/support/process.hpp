@@ -10,7 +10,7 @@ namespace qor::testing {
 
 /// What a finished child process left.
 struct ProcessResult {
-  int exitCode = -1;  ///< exit status, or -1 when it did not exit normally
+  int exitCode = -1;  ///< exit status, or -1 when it did not exit normally or was not waited for
   std::string out;    ///< standard output
   std::string err;    ///< standard error
 };

@@ -1,11 +1,10 @@
 // Text conversion and progress display of the qor tool.
 #include "tools/qor/output.hpp"
 
-#include <unistd.h>
-
 #include <iostream>
 
 #include "platform/cp1251.hpp"
+#include "platform/ui/console.hpp"
 
 namespace qor::tool {
 
@@ -27,7 +26,7 @@ void PrintError(std::string_view cp1251) {
 }
 
 ProgressBar::ProgressBar(std::string label, unsigned long long total)
-    : label_(std::move(label)), total_(total), active_(isatty(STDERR_FILENO) != 0) {}
+    : label_(std::move(label)), total_(total), active_(platform::ui::StandardErrorIsTerminal()) {}
 
 ProgressBar::~ProgressBar() {
   if (active_ && shown_ >= 0) std::cerr << '\n';
@@ -35,12 +34,10 @@ ProgressBar::~ProgressBar() {
 
 void ProgressBar::Update(unsigned long long done) {
   if (!active_) return;
-  const int percent = total_ == 0 ? 100 : static_cast<int>(done * 100 / total_);
+  const int percent = platform::ui::ProgressPercent(done, total_);
   if (percent == shown_) return;
   shown_ = percent;
-  const int filled = percent * 40 / 100;
-  std::cerr << '\r' << label_ << " [" << std::string(filled, '#') << std::string(40 - filled, '.')
-            << "] " << percent << '%' << std::flush;
+  platform::ui::DrawProgressLine(std::cerr, label_, percent);
 }
 
 }  // namespace qor::tool

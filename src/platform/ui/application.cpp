@@ -34,10 +34,6 @@ void Application::AddForm(std::unique_ptr<Form> form) {
 void Application::Run() {
   if (!mainForm_) return;
   mainForm_->Show();
-  Frontend& frontend = CurrentFrontend();
-  while (!terminated_) {
-    if (!frontend.HandleMessage()) break;
-  }
 }
 
 void Application::ProcessMessages() {
@@ -73,7 +69,7 @@ void ShowEscaped(const std::function<void()>& run) {
   } catch (const Exception& e) {
     CurrentFrontend().ShowException(e.Message());
   } catch (...) {
-    CurrentFrontend().ShowException(Exception(std::string()).Message());
+    CurrentFrontend().ShowException(std::string());
   }
 }
 }  // namespace

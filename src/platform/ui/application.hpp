@@ -69,8 +69,8 @@ class Application {
   Form* MainForm() const { return mainForm_; }
 
   /// Shows the main form (its show event runs inside this call; an exception from it
-  /// leaves Run), then handles window messages until termination is requested or the
-  /// frontend has nothing left to wait for. Without a main form returns at once.
+  /// leaves Run). The frontends keep no windows of their own, so no window messages are
+  /// waited for afterwards. Without a main form returns at once.
   void Run();
 
   /// Asks the message loop to end.

@@ -65,6 +65,24 @@ std::string Trim(const std::string& s) {
 
 }  // namespace
 
+int ProgressPercent(std::uint64_t done, std::uint64_t total) {
+  if (total == 0) return 100;
+  return static_cast<int>(std::min(done, total) * 100 / total);
+}
+
+void DrawProgressLine(std::ostream& out, std::string_view label, int percent) {
+  percent = std::clamp(percent, 0, 100);
+  const int filled = percent * 40 / 100;
+  out << '\r';
+  if (!label.empty()) out << label << ' ';
+  out << '[' << std::string(filled, '#') << std::string(40 - filled, '.') << "] " << percent << '%'
+      << std::flush;
+}
+
+bool StandardErrorIsTerminal() {
+  return isatty(STDERR_FILENO) != 0;
+}
+
 ConsoleFrontend::ConsoleFrontend(std::istream& in, std::ostream& out, std::ostream& err,
                                  bool interactive, bool drawProgress)
     : in_(in),
@@ -76,7 +94,7 @@ ConsoleFrontend::ConsoleFrontend(std::istream& in, std::ostream& out, std::ostre
 
 ConsoleFrontend& ConsoleFrontend::Default() {
   static ConsoleFrontend console(std::cin, std::cout, std::cerr, isatty(STDIN_FILENO) != 0,
-                                 isatty(STDERR_FILENO) != 0);
+                                 StandardErrorIsTerminal());
   return console;
 }
 
@@ -117,13 +135,10 @@ void ConsoleFrontend::ProcessMessages() {
 
 void ConsoleFrontend::DrawProgress() {
   if (!drawProgress_ || !progressVisible_) return;
-  const std::uint64_t pos = std::min(progressPosition_, progressMax_);
-  const int percent = progressMax_ == 0 ? 100 : static_cast<int>(pos * 100 / progressMax_);
+  const int percent = ProgressPercent(progressPosition_, progressMax_);
   if (percent == progressShown_) return;
   progressShown_ = percent;
-  const int filled = percent * 40 / 100;
-  err_ << '\r' << '[' << std::string(filled, '#') << std::string(40 - filled, '.') << "] "
-       << percent << '%' << std::flush;
+  DrawProgressLine(err_, {}, percent);
 }
 
 void ConsoleFrontend::EndProgressLine() {

@@ -11,6 +11,18 @@
 
 namespace qor::platform::ui {
 
+/// The whole percentage `done` makes of `total`: 100 when `total` is 0, never above 100.
+int ProgressPercent(std::uint64_t done, std::uint64_t total);
+
+/// Redraws a progress line on `out` and flushes it: a carriage return, `label` (UTF-8) and
+/// a blank unless the label is empty, a 40-column bar of "#" done and "." to go in
+/// brackets, a blank and the percentage with "%". `percent` is held within 0..100.
+void DrawProgressLine(std::ostream& out, std::string_view label, int percent);
+
+/// True when the process's standard error is a terminal (progress lines are drawn there
+/// only then).
+bool StandardErrorIsTerminal();
+
 /// Renders every window on a text stream and reads the answers from another. When input
 /// is not interactive, a window is shown and answered at once without reading: boxes with
 /// their first button (OK, close), questions with No (as if closed).

@@ -47,11 +47,6 @@ class Frontend {
 
   /// The text measuring that this frontend's windows use.
   virtual const TextMetrics& Metrics() const = 0;
-
-  /// Waits for one window message of the application and handles it. False when nothing
-  /// is left to wait for (the main form was closed, or the frontend has no windows of its
-  /// own); the message loop then ends.
-  virtual bool HandleMessage() { return false; }
 };
 
 /// The frontend in use. Until one is installed this is the console frontend.

@@ -1,9 +1,12 @@
 // The test frontend: records what is shown, answers from a queue.
 #include "platform/ui/scripted.hpp"
 
+#include "platform/ui/console.hpp"
+
 namespace qor::platform::ui {
 
-ScriptedFrontend::ScriptedFrontend() : metrics_(6, 13) {}
+ScriptedFrontend::ScriptedFrontend()
+    : metrics_(ConsoleFrontend::kCharWidth, ConsoleFrontend::kLineHeight) {}
 
 void ScriptedFrontend::QueueButton(int id, bool checked) {
   answers_.push_back(WindowAnswer{id, checked});

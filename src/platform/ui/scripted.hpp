@@ -28,7 +28,7 @@ struct ShownItem {
 
 /// A frontend for tests. Windows and the viewer take their answers from one queue in
 /// order; with the queue empty they are answered as closed (kWindowClosed, check box
-/// unchanged). Measures text with a fixed metric of 6 × 13 pixels.
+/// unchanged). Measures text with the console's fixed metric.
 class ScriptedFrontend final : public Frontend {
  public:
   ScriptedFrontend();
