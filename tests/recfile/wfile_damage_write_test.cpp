@@ -90,10 +90,10 @@ WRec& Rec(std::string_view text) {
 
 std::vector<WriteCase> Cases() {
   const auto clear = [](WFile& f) { f.WClear_file(0); };
-  const auto edit = [](int op, std::uint32_t at, std::string_view text) {
+  const auto edit = [](int op, std::uint32_t at, std::string text) {  // kept by the case
     return [=](WFile& f) { f.WEditFile(op, 0, at, EmptyAdr, Rec(text)); };
   };
-  const auto update = [](std::uint32_t at, std::string_view text) {
+  const auto update = [](std::uint32_t at, std::string text) {  // kept by the case
     return [=](WFile& f) { f.WUpdate(at, Rec(text)); };
   };
   const auto append = [](WFile& f) { f.WAppendGroup(0, kSimple); };
