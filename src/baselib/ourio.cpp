@@ -3,9 +3,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "platform/cp1251.hpp"
 #include "platform/env.hpp"
+#include "platform/errors.hpp"
 
 namespace qor::baselib {
 namespace {
@@ -48,6 +50,45 @@ std::string Join(std::string_view a, std::string_view b) {
   return s;
 }
 
+/// A folder of a tree and, when asked for, what one search of it found besides subfolders.
+struct TreeFolder {
+  std::string path;  ///< ends with a backslash (except a root given without one)
+  StringList files;  ///< plain-search files, links to files among them
+  StringList links;  ///< links to folders, which the tree does not enter
+};
+
+/// The folders of the tree at `root` in depth-first pre-order, each searched once; `root`
+/// comes first even when it cannot be searched. Links to folders are neither listed as
+/// folders nor entered, which also keeps a tree from containing itself.
+std::vector<TreeFolder> WalkTree(std::string_view root, bool withEntries) {
+  // Without recursion: a folder is listed when taken from the stack, and its subfolders
+  // are pushed in reverse so that they come off in search order.
+  std::vector<TreeFolder> tree;
+  std::vector<std::string> pending{std::string(root)};
+  while (!pending.empty()) {
+    TreeFolder folder{std::move(pending.back()), {}, {}};
+    pending.pop_back();
+    StringList children;
+    ForEachEntry(Join(folder.path, "*.*"), [&](const FindData& e) {
+      if (IsFolder(e)) {
+        if (IsDots(e.name)) return;
+        if (!IsLink(e.attributes)) {
+          children.push_back(Join(folder.path, e.name) + '\\');
+        } else if (withEntries) {
+          folder.links.push_back(Join(folder.path, e.name));
+        }
+      } else if (withEntries && (e.attributes & kFileListExcluded) == 0) {
+        folder.files.push_back(Join(folder.path, e.name));
+      }
+    });
+    tree.push_back(std::move(folder));
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+      pending.push_back(std::move(*it));
+    }
+  }
+  return tree;
+}
+
 }  // namespace
 
 int flGetListDir(std::string_view folder, std::string_view mask, StringList& list) {
@@ -75,23 +116,7 @@ int flGetListFile(std::string_view folder, std::string_view mask, StringList& li
 }
 
 void GetDirList(std::string_view folder, StringList& list) {
-  // Depth-first pre-order without recursion: a folder is listed when taken from the stack,
-  // and its subfolders are pushed in reverse so that they come off in search order.
-  std::vector<std::string> pending{std::string(folder)};
-  while (!pending.empty()) {
-    std::string current = std::move(pending.back());
-    pending.pop_back();
-    StringList children;
-    ForEachEntry(Join(current, "*.*"), [&](const FindData& e) {
-      if (IsFolder(e) && !IsDots(e.name) && !IsLink(e.attributes)) {
-        children.push_back(Join(current, e.name) + '\\');
-      }
-    });
-    list.push_back(std::move(current));
-    for (auto it = children.rbegin(); it != children.rend(); ++it) {
-      pending.push_back(std::move(*it));
-    }
-  }
+  for (TreeFolder& f : WalkTree(folder, false)) list.push_back(std::move(f.path));
 }
 
 int GetFileList(std::string_view folder, std::string_view mask, StringList& list, bool append) {
@@ -123,6 +148,15 @@ bool RemoveLink(std::string_view path) {
                                                       : env.DeleteFile(path);
 }
 
+bool CreateFolderWithParents(std::string_view folder) {
+  platform::Env& env = platform::CurrentEnv();
+  if (env.CreateDirectory(folder)) return true;
+  if (platform::GetLastError() != platform::kErrorPathNotFound) return false;
+  const std::size_t cut = folder.find_last_of('\\');
+  if (cut == std::string_view::npos || cut == 0 || folder[cut - 1] == ':') return false;
+  return CreateFolderWithParents(folder.substr(0, cut)) && env.CreateDirectory(folder);
+}
+
 int DeleteFolder(std::string_view folder) {
   if (folder.empty()) return 1;
   platform::Env& env = platform::CurrentEnv();
@@ -136,28 +170,20 @@ int DeleteFolder(std::string_view folder) {
   if (root.back() != '\\') root += '\\';
   int failures = 0;
 
-  // Files first, links to files among them (a link is deleted as an entry).
-  StringList names;
-  GetFileList(root, "*.*", names, false);
-  for (const std::string& file : names) {
-    if (!env.DeleteFile(file)) ++failures;
+  // One search a folder. Files first, links to files among them (a link is deleted as an
+  // entry); then the folders, each after its subfolders, and links to folders just before
+  // the folder that holds them.
+  const std::vector<TreeFolder> tree = WalkTree(root, true);
+  for (const TreeFolder& f : tree) {
+    for (const std::string& file : f.files) {
+      if (!env.DeleteFile(file)) ++failures;
+    }
   }
-
-  // Then the folders, each after its subfolders; links to folders, which the tree leaves
-  // out, go just before the folder that holds them.
-  names.clear();
-  GetDirList(root, names);
-  for (auto it = names.rbegin(); it != names.rend(); ++it) {
-    const std::string& dir = *it;
-    StringList links;
-    ForEachEntry(Join(dir, "*.*"), [&](const FindData& e) {
-      if (IsFolder(e) && IsLink(e.attributes) && !IsDots(e.name))
-        links.push_back(Join(dir, e.name));
-    });
-    for (const std::string& link : links) {
+  for (auto it = tree.rbegin(); it != tree.rend(); ++it) {
+    for (const std::string& link : it->links) {
       if (!env.RemoveDirectory(link)) ++failures;
     }
-    if (!env.RemoveDirectory(dir)) ++failures;
+    if (!env.RemoveDirectory(it->path)) ++failures;
   }
   return failures;
 }

@@ -44,6 +44,10 @@ bool IsLink(std::string_view path);
 /// nothing otherwise. Returns false when a link was there and could not be removed.
 bool RemoveLink(std::string_view path);
 
+/// Creates `folder` after any missing parent folders. False with the system's last error
+/// when a folder cannot be created (also when `folder` exists already).
+bool CreateFolderWithParents(std::string_view folder);
+
 /// Removes `folder` with all its files and subfolders and returns the number of failures
 /// (0 when everything was removed). Files the plain-file search leaves out (hidden, system)
 /// stay, so their folders fail too; read-only files fail. A symbolic link met on the way,

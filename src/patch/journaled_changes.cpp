@@ -144,16 +144,21 @@ std::vector<UndoRecord> ReadUndoLog(std::string_view root, std::size_t index,
   return records;
 }
 
-/// Everything a playback acts on, checked before anything is touched.
-void Validate(std::string_view root, const std::vector<JournalEntry>& entries) {
+/// The undo logs of a journal's entries, by entry (empty for entries without one).
+using UndoLogs = std::vector<std::vector<UndoRecord>>;
+
+/// Everything a playback acts on, checked before anything is touched; returns the undo
+/// logs read on the way. (DecodeJournal has kept every path inside the installation.)
+UndoLogs Validate(std::string_view root, const std::vector<JournalEntry>& entries) {
   const std::uint32_t folder = Attributes(BackupFolder(root));
   if (folder != platform::kInvalidAttributes &&
       ((folder & platform::kAttrReparsePoint) || !(folder & platform::kAttrDirectory))) {
     Damaged(root, "папка резервных копий не является папкой"_cp);
   }
+  UndoLogs logs(entries.size());
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const JournalEntry& entry = entries[i];
-    if (!IsConfinedPath(entry.path) || !FreeOfLinks(root, entry.path)) {
+    if (!FreeOfLinks(root, entry.path)) {
       Damaged(root, std::string("путь вне папки установки или за ссылкой: "_cp) + entry.path);
     }
     const std::string backup = BackupPath(root, i);
@@ -164,12 +169,15 @@ void Validate(std::string_view root, const std::vector<JournalEntry>& entries) {
     if (entry.kind == ChangeKind::kWrites) {
       // The sizes of the files written in place are 32-bit (a patch records no larger).
       if (entry.size > 0xFFFFFFFFu) Damaged(root, "размер файла в журнале слишком велик"_cp);
-      ReadUndoLog(root, i, entry);
+      logs[i] = ReadUndoLog(root, i, entry);
     }
   }
+  return logs;
 }
 
-void UndoEntry(std::string_view root, std::size_t index, const JournalEntry& entry) {
+/// Undoes entry `index`; `logs`, when given, holds the undo logs already read.
+void UndoEntry(std::string_view root, std::size_t index, const JournalEntry& entry,
+               const UndoLogs* logs) {
   auto& env = Env();
   const std::string target = std::string(root) + entry.path;
   const std::string backup = BackupPath(root, index);
@@ -193,7 +201,9 @@ void UndoEntry(std::string_view root, std::size_t index, const JournalEntry& ent
       break;
     }
     case ChangeKind::kWrites: {
-      const std::vector<UndoRecord> records = ReadUndoLog(root, index, entry);
+      std::vector<UndoRecord> read;
+      const std::vector<UndoRecord>& records =
+          logs ? (*logs)[index] : (read = ReadUndoLog(root, index, entry));
       if (!Exists(target)) break;
       auto file =
           env.Open(target, Access::kReadWrite, Share::kReadWrite, Disposition::kOpenExisting);
@@ -226,11 +236,12 @@ void RemoveBackups(std::string_view root) {
   if (Exists(folder)) baselib::DeleteFolder(folder);
 }
 
-/// Undoes `entries` last to first, makes that durable, deletes the journal and removes the
-/// backups.
-void PlayBack(std::string_view root, const std::vector<JournalEntry>& entries) {
+/// Undoes `entries` last to first (with the undo logs in `logs` when they were read
+/// already), makes that durable, deletes the journal and removes the backups.
+void PlayBack(std::string_view root, const std::vector<JournalEntry>& entries,
+              const UndoLogs* logs = nullptr) {
   auto& env = Env();
-  for (std::size_t i = entries.size(); i-- > 0;) UndoEntry(root, i, entries[i]);
+  for (std::size_t i = entries.size(); i-- > 0;) UndoEntry(root, i, entries[i], logs);
   std::vector<std::string> folders;
   for (const JournalEntry& entry : entries) {
     std::string folder = ParentOf(std::string(root) + entry.path);
@@ -457,8 +468,8 @@ bool RecoverInterruptedUpdate(std::string_view root) {
   std::vector<JournalEntry> entries;
   std::string why;
   if (!DecodeJournal(bytes, entries, why)) Damaged(root, why);
-  Validate(root, entries);
-  PlayBack(root, entries);
+  const UndoLogs logs = Validate(root, entries);
+  PlayBack(root, entries, &logs);
   return true;
 }
 

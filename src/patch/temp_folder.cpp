@@ -40,20 +40,6 @@ std::uint64_t FindTempDrive(char& letter) {
   return best;
 }
 
-namespace {
-
-// Creates `folder` after its missing parents. False with the last error on failure.
-bool CreateWithParents(const std::string& folder) {
-  platform::Env& env = CurrentEnv();
-  if (env.CreateDirectory(folder)) return true;
-  if (platform::GetLastError() != platform::kErrorPathNotFound) return false;
-  const std::size_t cut = folder.find_last_of('\\');
-  if (cut == std::string::npos || cut == 0 || folder[cut - 1] == ':') return false;
-  return CreateWithParents(folder.substr(0, cut)) && env.CreateDirectory(folder);
-}
-
-}  // namespace
-
 bool EnsureRealFolder(std::string_view folder) {
   platform::Env& env = CurrentEnv();
   const std::string path(folder);
@@ -66,7 +52,7 @@ bool EnsureRealFolder(std::string_view folder) {
   if (attributes != platform::kInvalidAttributes && (attributes & platform::kAttrDirectory) != 0) {
     return true;
   }
-  if (!CreateWithParents(path)) messages::OutSystemError(path);
+  if (!baselib::CreateFolderWithParents(path)) messages::OutSystemError(path);
   return false;
 }
 

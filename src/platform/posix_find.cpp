@@ -154,10 +154,11 @@ std::unique_ptr<DirSearch> PosixEnv::FindFirst(std::string_view pattern, FindDat
     SetErrorFromErrno(errno, true);
     return nullptr;
   }
+  const CompiledMask matcher(mask);  // compiled once for every name of the folder
   std::vector<Entry> dots;
   if (!resolved.isRoot) {
     for (const char* dot : {".", ".."}) {
-      if (MatchMask(mask, dot)) dots.push_back({std::string(), dot});
+      if (matcher.Matches(dot)) dots.push_back({std::string(), dot});
     }
   }
   std::vector<Entry> entries;
@@ -172,7 +173,7 @@ std::unique_ptr<DirSearch> PosixEnv::FindFirst(std::string_view pattern, FindDat
     const std::string_view hostName = entry->d_name;
     if (hostName == "." || hostName == "..") continue;
     std::string name = Utf8ToCp1251(hostName);
-    if (MatchMask(mask, name)) entries.push_back({std::string(hostName), std::move(name)});
+    if (matcher.Matches(name)) entries.push_back({std::string(hostName), std::move(name)});
   }
   std::sort(entries.begin(), entries.end(), NameLess);
   dots.insert(dots.end(), std::make_move_iterator(entries.begin()),

@@ -16,38 +16,18 @@ constexpr char kStarToLastDot = '<';  // "*" followed by "."
 constexpr char kOneOrNone = '>';      // "?"
 constexpr char kDotOrEnd = '"';       // "." followed by a wildcard or ending the mask
 
+/// One match of a name against compiled tokens, with a memo of (token, position) results.
 class Matcher {
  public:
-  Matcher(std::string_view mask, std::string_view name) : name_(name) {
-    for (std::size_t i = 0; i < mask.size(); ++i) {
-      const char c = mask[i];
-      const char next = i + 1 < mask.size() ? mask[i + 1] : '\0';
-      Token token{static_cast<unsigned char>(c), false};
-      if (c == '?') {
-        token.symbol = kOneOrNone;
-        token.special = true;
-      } else if (c == '*') {
-        token.symbol = next == '.' ? kStarToLastDot : kAnyRun;
-        token.special = true;
-      } else if (c == '.' && (next == '*' || next == '?' || next == '\0')) {
-        token.symbol = kDotOrEnd;
-        token.special = true;
-      } else {
-        token.symbol = Cp1251Upper(token.symbol);
-      }
-      tokens_.push_back(token);
-    }
-    lastDot_ = name.rfind('.');
+  Matcher(const std::vector<MaskToken>& tokens, std::string_view name,
+          std::vector<std::int8_t>& memo)
+      : tokens_(tokens), name_(name), lastDot_(name.rfind('.')), memo_(memo) {
     memo_.assign((tokens_.size() + 1) * (name.size() + 1), kUnknown);
   }
 
   bool Run() { return Match(0, 0); }
 
  private:
-  struct Token {
-    unsigned char symbol;
-    bool special;
-  };
   static constexpr std::int8_t kUnknown = -1;
 
   bool Match(std::size_t t, std::size_t n) {
@@ -58,7 +38,7 @@ class Matcher {
 
   bool Compute(std::size_t t, std::size_t n) {
     if (t == tokens_.size()) return n == name_.size();
-    const Token& token = tokens_[t];
+    const MaskToken& token = tokens_[t];
     const bool atEnd = n == name_.size();
     if (!token.special) {
       return !atEnd && Cp1251Upper(static_cast<unsigned char>(name_[n])) == token.symbol &&
@@ -81,16 +61,44 @@ class Matcher {
     }
   }
 
+  const std::vector<MaskToken>& tokens_;
   std::string_view name_;
-  std::vector<Token> tokens_;
   std::size_t lastDot_;
-  std::vector<std::int8_t> memo_;
+  std::vector<std::int8_t>& memo_;
 };
 
 }  // namespace
 
+CompiledMask::CompiledMask(std::string_view mask) {
+  for (std::size_t i = 0; i < mask.size(); ++i) {
+    const char c = mask[i];
+    const char next = i + 1 < mask.size() ? mask[i + 1] : '\0';
+    MaskToken token{static_cast<unsigned char>(c), false};
+    if (c == '?') {
+      token.symbol = kOneOrNone;
+      token.special = true;
+    } else if (c == '*') {
+      token.symbol = next == '.' ? kStarToLastDot : kAnyRun;
+      token.special = true;
+    } else if (c == '.' && (next == '*' || next == '?' || next == '\0')) {
+      token.symbol = kDotOrEnd;
+      token.special = true;
+    } else {
+      token.symbol = Cp1251Upper(token.symbol);
+    }
+    tokens_.push_back(token);
+  }
+  // "*" and "*.*" match every name.
+  matchesAll_ = mask == "*" || mask == "*.*";
+}
+
+bool CompiledMask::Matches(std::string_view name) const {
+  if (matchesAll_) return true;
+  return Matcher(tokens_, name, memo_).Run();
+}
+
 bool MatchMask(std::string_view mask, std::string_view name) {
-  return Matcher(mask, name).Run();
+  return CompiledMask(mask).Matches(name);
 }
 
 }  // namespace qor::platform

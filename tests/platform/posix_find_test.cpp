@@ -1,6 +1,7 @@
 // Folder searches: Windows masks, letter case, "." and "..", order, attributes and errors.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -51,8 +52,12 @@ TEST(MatchMaskTest, WindowsMaskRules) {
       {"*updt*", "rupdt.016", true},
       {"*x", "abc", false},
   };
+  // A mask compiled once answers alike for every name it meets, as in a folder search.
+  std::map<std::string, CompiledMask> compiled;
   for (const Case& c : kCases) {
     EXPECT_EQ(MatchMask(c.mask, c.name), c.matches) << c.mask << " vs " << c.name;
+    const CompiledMask& mask = compiled.try_emplace(c.mask, c.mask).first->second;
+    EXPECT_EQ(mask.Matches(c.name), c.matches) << "compiled " << c.mask << " vs " << c.name;
   }
   EXPECT_TRUE(MatchMask("Ф*.STD"_cp, "ф320.std"_cp));
   EXPECT_TRUE(MatchMask("*.ЇЇ"_cp, "файл.її"_cp));

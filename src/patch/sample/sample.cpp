@@ -6,6 +6,7 @@
 #include <string>
 
 #include "archive/patchbuild.hpp"
+#include "baselib/flpath.hpp"
 #include "baselib/ourio.hpp"
 #include "messages/zmsg.hpp"
 #include "patch/sample/sample_parts.hpp"
@@ -41,10 +42,7 @@ SampleSizes SizesFor(Scale scale) {
 }
 
 std::string Join(std::string_view dir, std::string_view name) {
-  std::string path(dir);
-  if (!path.empty() && path.back() != '\\') path += '\\';
-  path += name;
-  return path;
+  return baselib::AddSlashDir(dir) + std::string(name);
 }
 
 void MakeFolders(std::string_view folder) {
@@ -56,9 +54,8 @@ void MakeFolders(std::string_view folder) {
   if (attributes != platform::kInvalidAttributes && (attributes & platform::kAttrDirectory)) {
     return;
   }
-  const std::size_t cut = path.find_last_of('\\');
-  if (cut != std::string::npos && cut > 0) MakeFolders(path.substr(0, cut));
-  if (!env.CreateDirectory(path) && platform::GetLastError() != platform::kErrorAlreadyExists) {
+  if (!baselib::CreateFolderWithParents(path) &&
+      platform::GetLastError() != platform::kErrorAlreadyExists) {
     messages::OutSystemError(path);
   }
 }
