@@ -1,57 +1,40 @@
-// Shared helpers of the archive tests: a temporary folder, host file access, test data.
+// Shared helpers of the archive tests: test data and shell commands; host files and
+// temporary folders come from the shared test support.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
+
+#include "support/host_files.hpp"
 
 namespace qor::archive::testing {
 
 using Bytes = std::vector<std::uint8_t>;
 
-/// A fresh host folder removed with its contents at the end of the test.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qor_arch_XXXXXX").string();
-    if (!mkdtemp(pattern.data())) ADD_FAILURE() << "mkdtemp failed";
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
+using qor::testing::HostExists;
+using qor::testing::ReadHostBytes;
+using qor::testing::TempDir;
+using qor::testing::WriteHost;
 
-  /// Host path of `name` inside the folder (also accepted by the platform layer).
-  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-  const std::filesystem::path& path() const { return path_; }
+/// Marsaglia's xorshift64 (shifts 13, 7, 17): the same noise from the same start on every
+/// run. Each call gives the next value; `state` must not be 0.
+class XorShift64 {
+ public:
+  explicit XorShift64(std::uint64_t state) : x_(state) {}
+  std::uint64_t operator()() {
+    x_ ^= x_ << 13;
+    x_ ^= x_ >> 7;
+    x_ ^= x_ << 17;
+    return x_;
+  }
 
  private:
-  std::filesystem::path path_;
+  std::uint64_t x_;
 };
-
-inline void WriteFile(const std::string& path, const Bytes& data) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-  ASSERT_TRUE(out.good()) << path;
-}
-
-inline Bytes ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline bool Exists(const std::string& path) {
-  return std::filesystem::exists(path);
-}
 
 /// Deterministic data that compresses like program and data files: words, numbers,
 /// repeated records and some noise, from `seed`.
@@ -70,13 +53,7 @@ inline Bytes MakeData(std::size_t size, std::uint64_t seed) {
                                        "ed.izm"};
   Bytes out;
   out.reserve(size);
-  std::uint64_t x = seed * 0x9E3779B97F4A7C15ull + 1;
-  auto next = [&x] {
-    x ^= x << 13;
-    x ^= x >> 7;
-    x ^= x << 17;
-    return x;
-  };
+  XorShift64 next(seed * 0x9E3779B97F4A7C15ull + 1);
   while (out.size() < size) {
     const std::uint64_t r = next();
     if (r % 16 == 0) {

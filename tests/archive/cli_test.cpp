@@ -11,11 +11,11 @@ namespace qor::archive {
 namespace {
 
 using testing::Bytes;
-using testing::Exists;
+using testing::HostExists;
 using testing::MakeData;
-using testing::ReadFile;
+using testing::ReadHostBytes;
 using testing::TempDir;
-using testing::WriteFile;
+using testing::WriteHost;
 
 using qor::testing::RunQor;
 using qor::testing::ToolRun;
@@ -28,51 +28,52 @@ class QorTool : public ::testing::Test {
 
   ToolRun Qor(const std::string& args) { return RunQor(args); }
 
-  std::string Q(const std::string& name) { return "'" + dir_ / name + "'"; }
+  std::string Q(const std::string& name) { return qor::testing::ShellQuote(dir_ / name); }
 
   TempDir dir_;
 };
 
 TEST_F(QorTool, PackAndUnpack) {
   const Bytes data = MakeData(20000, 50);
-  WriteFile(dir_ / "in", data);
+  WriteHost(dir_ / "in", data);
   ToolRun run = Qor("pack " + Q("in") + " " + Q("p"));
   ASSERT_EQ(run.code, 0) << run.output;
   run = Qor("unpack " + Q("p") + " " + Q("u"));
   ASSERT_EQ(run.code, 0) << run.output;
-  EXPECT_EQ(ReadFile(dir_ / "u"), data);
+  EXPECT_EQ(ReadHostBytes(dir_ / "u"), data);
 
-  Bytes packed = ReadFile(dir_ / "p");
+  Bytes packed = ReadHostBytes(dir_ / "p");
   const Bytes packedFile = packed;
   packed[0] = 2;
-  WriteFile(dir_ / "bad", packed);
+  WriteHost(dir_ / "bad", packed);
   run = Qor("unpack " + Q("bad") + " " + Q("u2"));
   EXPECT_NE(run.code, 0);
   EXPECT_NE(run.output.find("filter flag"), std::string::npos) << run.output;
-  EXPECT_FALSE(Exists(dir_ / "u2"));
+  EXPECT_FALSE(HostExists(dir_ / "u2"));
   // The output is the input under another spelling: refused, the input left whole.
-  for (const std::string& dst : {Q("IN"), "'" + dir_.path().string() + "//in'", Q("in")}) {
+  for (const std::string& dst :
+       {Q("IN"), qor::testing::ShellQuote(dir_.path().string() + "//in"), Q("in")}) {
     run = Qor("pack " + Q("in") + " " + dst);
     EXPECT_EQ(run.code, 1) << run.output;
     EXPECT_NE(run.output.find("the input and the output are the same file"), std::string::npos)
         << run.output;
-    EXPECT_EQ(ReadFile(dir_ / "in"), data) << dst;
+    EXPECT_EQ(ReadHostBytes(dir_ / "in"), data) << dst;
   }
   run = Qor("unpack " + Q("p") + " " + Q("P"));
   EXPECT_EQ(run.code, 1) << run.output;
   EXPECT_NE(run.output.find("the input and the output are the same file"), std::string::npos)
       << run.output;
-  EXPECT_EQ(ReadFile(dir_ / "p"), packedFile);
+  EXPECT_EQ(ReadHostBytes(dir_ / "p"), packedFile);
   run = Qor("pack " + Q("missing") + " " + Q("p2"));
   EXPECT_NE(run.code, 0);
   EXPECT_NE(run.output.find("cannot be opened"), std::string::npos) << run.output;
 }
 
 TEST_F(QorTool, PatchBuildVerifyExtract) {
-  WriteFile(dir_ / "image", MakeData(2000, 51));
+  WriteHost(dir_ / "image", MakeData(2000, 51));
   std::filesystem::create_directory(dir_ / "items");
   for (std::size_t i = 0; i < kItemCount; ++i) {
-    WriteFile(dir_ / ("items/" + std::string(ItemNames[i])), MakeData(300 + 100 * i, 60 + i));
+    WriteHost(dir_ / ("items/" + std::string(ItemNames[i])), MakeData(300 + 100 * i, 60 + i));
   }
   ToolRun run =
       Qor("patch build --image " + Q("image") + " --items " + Q("items") + " -o " + Q("patch.exe"));
@@ -95,13 +96,14 @@ TEST_F(QorTool, PatchBuildVerifyExtract) {
   ASSERT_EQ(run.code, 0) << run.output;
   for (std::size_t i = 0; i < kItemCount; ++i) {
     const std::string name(ItemNames[i]);
-    EXPECT_EQ(ReadFile(dir_ / ("out/" + name)), ReadFile(dir_ / ("items/" + name))) << name;
+    EXPECT_EQ(ReadHostBytes(dir_ / ("out/" + name)), ReadHostBytes(dir_ / ("items/" + name)))
+        << name;
   }
 
-  Bytes file = ReadFile(dir_ / "patch.exe");
+  Bytes file = ReadHostBytes(dir_ / "patch.exe");
   file[file.size() / 2] ^= 0x10;
   const std::string badName = "\xD0\xBF\xD0\xBB\xD0\xBE\xD1\x85\xD0\xBE\xD0\xB9.exe";  // UTF-8
-  WriteFile(dir_ / badName, file);
+  WriteHost(dir_ / badName, file);
   run = Qor("patch verify " + Q(badName));
   EXPECT_EQ(run.code, 1) << run.output;
   EXPECT_NE(run.output.find("MISMATCH"), std::string::npos) << run.output;
@@ -113,7 +115,7 @@ TEST_F(QorTool, PatchBuildVerifyExtract) {
             Q("patch2.exe"));
   EXPECT_NE(run.code, 0);
   EXPECT_NE(run.output.find("dop.qor"), std::string::npos) << run.output;
-  EXPECT_FALSE(Exists(dir_ / "patch2.exe"));
+  EXPECT_FALSE(HostExists(dir_ / "patch2.exe"));
 }
 
 }  // namespace

@@ -20,11 +20,11 @@ namespace qor::archive {
 namespace {
 
 using testing::Bytes;
-using testing::Exists;
+using testing::HostExists;
 using testing::MakeData;
-using testing::ReadFile;
+using testing::ReadHostBytes;
 using testing::TempDir;
-using testing::WriteFile;
+using testing::WriteHost;
 
 /// `size` bytes that end right before an inaccessible page: any access past them faults.
 class GuardedBytes {
@@ -122,11 +122,11 @@ TEST(HostileSize, HighWordsAreNotSilentlyDropped) {
   const Bytes data = MakeData(5000, 31);
   Bytes packed = Pack(data);
   SetSize(packed, (1ull << 32) + data.size());
-  WriteFile(dir / "p", packed);
+  WriteHost(dir / "p", packed);
   PackError error;
   EXPECT_EQ(UnPackFile(dir / "u", dir / "p", {}, &error), 0);
   EXPECT_EQ(error, PackError::kBadSize);
-  EXPECT_FALSE(Exists(dir / "u"));
+  EXPECT_FALSE(HostExists(dir / "u"));
   EXPECT_EQ(GetUnpFileSize(dir / "p"), 0);
 }
 
@@ -137,11 +137,11 @@ TEST(HostileSize, ClaimsBeyondTheStreamCreateNothing) {
   for (std::uint64_t size : {std::uint64_t{0x7FFFFFFF}, std::uint64_t{1} << 40,
                              (packed.size() - 14) * kMaxExpansion + 1}) {
     SetSize(packed, size);
-    WriteFile(dir / "p", packed);
+    WriteHost(dir / "p", packed);
     PackError error;
     EXPECT_EQ(UnPackFile(dir / "u", dir / "p", {}, &error), 0) << size;
     EXPECT_EQ(error, PackError::kBadSize);
-    EXPECT_FALSE(Exists(dir / "u"));
+    EXPECT_FALSE(HostExists(dir / "u"));
     EXPECT_EQ(GetUnpFileSize(dir / "p"), 0);
   }
 }
@@ -153,11 +153,11 @@ TEST(HostileSize, SizeLargerThanTheStreamDeliversFails) {
   const Bytes data = MakeData(20000, 33);
   Bytes packed = Pack(data);
   SetSize(packed, data.size() + 1);
-  WriteFile(dir / "p", packed);
+  WriteHost(dir / "p", packed);
   PackError error;
   EXPECT_EQ(UnPackFile(dir / "u", dir / "p", {}, &error), 0);
   EXPECT_EQ(error, PackError::kCorrupt);
-  EXPECT_FALSE(Exists(dir / "u"));
+  EXPECT_FALSE(HostExists(dir / "u"));
   EXPECT_EQ(GetUnpFileSize(dir / "p"), static_cast<int>(data.size() + 1));
 }
 
@@ -201,11 +201,11 @@ TEST(HostileHeader, BadPropertiesAreRefused) {
   TempDir dir;
   Bytes packed = Pack(MakeData(3000, 36));
   packed[1] = 0xE1;  // 225: no lc/lp/pb combination
-  WriteFile(dir / "p", packed);
+  WriteHost(dir / "p", packed);
   PackError error;
   EXPECT_EQ(UnPackFile(dir / "u", dir / "p", {}, &error), 0);
   EXPECT_EQ(error, PackError::kBadProps);
-  EXPECT_FALSE(Exists(dir / "u"));
+  EXPECT_FALSE(HostExists(dir / "u"));
   EXPECT_EQ(GetUnpFileSize(dir / "p"), 3000);  // only the declared size is judged there
 }
 
@@ -236,13 +236,7 @@ TEST(DamagedStream, TruncationsFailOrGiveTheData) {
 TEST(DamagedStream, RandomDamageStaysInBounds) {
   const Bytes data = MakeData(60000, 38);
   const Bytes packed = Pack(data);
-  std::uint64_t x = 0x2545F4914F6CDD1Dull;
-  auto next = [&x] {
-    x ^= x << 13;
-    x ^= x >> 7;
-    x ^= x << 17;
-    return x;
-  };
+  testing::XorShift64 next(0x2545F4914F6CDD1Dull);
   int decodedWrong = 0;
   GuardedBytes bad(packed.size());
   GuardedBytes out(data.size());
@@ -268,12 +262,12 @@ TEST(DamagedStream, DamagedFileLeavesNoOutput) {
   const Bytes data = MakeData(40000, 39);
   Bytes packed = Pack(data);
   packed.resize(packed.size() / 2);
-  WriteFile(dir / "p", packed);
-  WriteFile(dir / "u", {1});
+  WriteHost(dir / "p", packed);
+  WriteHost(dir / "u", Bytes{1});
   PackError error;
   EXPECT_EQ(UnPackFile(dir / "u", dir / "p", {}, &error), 0);
   EXPECT_EQ(error, PackError::kCorrupt);
-  EXPECT_FALSE(Exists(dir / "u"));
+  EXPECT_FALSE(HostExists(dir / "u"));
 }
 
 }  // namespace

@@ -15,11 +15,11 @@ namespace qor::archive {
 namespace {
 
 using testing::Bytes;
-using testing::Exists;
+using testing::HostExists;
 using testing::MakeData;
-using testing::ReadFile;
+using testing::ReadHostBytes;
 using testing::TempDir;
-using testing::WriteFile;
+using testing::WriteHost;
 
 /// One handler call as seen by the recorder.
 struct Call {
@@ -41,14 +41,14 @@ struct Recorder {
 
 TEST(PackFile, EmptyInputGivesZeroAndNoOutput) {
   TempDir dir;
-  WriteFile(dir / "empty", {});
-  WriteFile(dir / "out", {1, 2, 3});  // left over from before: must not survive
+  WriteHost(dir / "empty", Bytes{});
+  WriteHost(dir / "out", Bytes{1, 2, 3});  // left over from before: must not survive
   PackError error;
   EXPECT_EQ(PackFile(dir / "out", dir / "empty", {}, &error), 0);
   EXPECT_EQ(error, PackError::kEmptyInput);
-  EXPECT_FALSE(Exists(dir / "out"));
+  EXPECT_FALSE(HostExists(dir / "out"));
   EXPECT_EQ(UnPackFile(dir / "out", dir / "empty"), 0);
-  EXPECT_FALSE(Exists(dir / "out"));
+  EXPECT_FALSE(HostExists(dir / "out"));
 }
 
 TEST(PackFile, MissingInputGivesZeroAndNoOutput) {
@@ -56,7 +56,7 @@ TEST(PackFile, MissingInputGivesZeroAndNoOutput) {
   PackError error;
   EXPECT_EQ(PackFile(dir / "out", dir / "missing", {}, &error), 0);
   EXPECT_EQ(error, PackError::kOpenInput);
-  EXPECT_FALSE(Exists(dir / "out"));
+  EXPECT_FALSE(HostExists(dir / "out"));
 }
 
 // The output spelled another way (letter case, a doubled separator) is still the input:
@@ -64,29 +64,29 @@ TEST(PackFile, MissingInputGivesZeroAndNoOutput) {
 TEST(PackFile, OutputThatIsTheInputSpelledOtherwiseIsRefusedUntouched) {
   TempDir dir;
   const Bytes data = MakeData(5000, 7);
-  WriteFile(dir / "in", data);
+  WriteHost(dir / "in", data);
   ASSERT_NE(PackFile(dir / "packed", dir / "in"), 0);
-  const Bytes packed = ReadFile(dir / "packed");
+  const Bytes packed = ReadHostBytes(dir / "packed");
   const std::string doubled = dir.path().string() + "//in";
   for (const std::string& dst : {dir / "IN", doubled}) {
     PackError error = PackError::kNone;
     EXPECT_EQ(PackFile(dst, dir / "in", {}, &error), 0) << dst;
     EXPECT_EQ(error, PackError::kSameFile) << dst;
-    EXPECT_EQ(ReadFile(dir / "in"), data) << dst;
+    EXPECT_EQ(ReadHostBytes(dir / "in"), data) << dst;
   }
   PackError error = PackError::kNone;
   EXPECT_EQ(UnPackFile(dir / "PACKED", dir / "packed", {}, &error), 0);
   EXPECT_EQ(error, PackError::kSameFile);
-  EXPECT_EQ(ReadFile(dir / "packed"), packed);
+  EXPECT_EQ(ReadHostBytes(dir / "packed"), packed);
   EXPECT_EQ(PackErrorText(PackError::kSameFile), "the input and the output are the same file");
 }
 
 TEST(PackFile, ThousandBytesGiveTheStandardHeader) {
   TempDir dir;
-  WriteFile(dir / "in", MakeData(1000, 1));
+  WriteHost(dir / "in", MakeData(1000, 1));
   const int packed = PackFile(dir / "out", dir / "in");
   ASSERT_GT(packed, 14);
-  const Bytes out = ReadFile(dir / "out");
+  const Bytes out = ReadHostBytes(dir / "out");
   ASSERT_EQ(out.size(), static_cast<std::size_t>(packed));  // cut to the packed size
   const Bytes expected = {0x00, 0x5D, 0x00, 0x00, 0x80, 0x00, 0xE8, 0x03, 0, 0, 0, 0, 0, 0};
   EXPECT_EQ(Bytes(out.begin(), out.begin() + 14), expected);
@@ -99,56 +99,56 @@ TEST(PackFile, RoundTripGivesExactlyTheInput) {
        {std::size_t{1}, std::size_t{5}, std::size_t{4096}, std::size_t{700 * 1024 + 3}}) {
     SCOPED_TRACE(size);
     const Bytes data = MakeData(size, size);
-    WriteFile(dir / "in", data);
+    WriteHost(dir / "in", data);
     const int packed = PackFile(dir / "p", dir / "in");
     ASSERT_GT(packed, 0);
     EXPECT_EQ(GetUnpFileSize(dir / "p"), static_cast<int>(size));
     EXPECT_EQ(UnPackFile(dir / "u", dir / "p"), static_cast<int>(size));
-    EXPECT_EQ(ReadFile(dir / "u"), data);  // exact size although no end marker was written
+    EXPECT_EQ(ReadHostBytes(dir / "u"), data);  // exact size although no end marker was written
   }
 }
 
 TEST(UnPackFile, ThirteenBytesAreRefusedByBothReaders) {
   TempDir dir;
-  WriteFile(dir / "in", MakeData(1000, 2));
+  WriteHost(dir / "in", MakeData(1000, 2));
   ASSERT_GT(PackFile(dir / "p", dir / "in"), 0);
-  Bytes packed = ReadFile(dir / "p");
+  Bytes packed = ReadHostBytes(dir / "p");
   packed.resize(13);
-  WriteFile(dir / "short", packed);
+  WriteHost(dir / "short", packed);
   PackError error;
   EXPECT_EQ(UnPackFile(dir / "u", dir / "short", {}, &error), 0);
   EXPECT_EQ(error, PackError::kShortHeader);
-  EXPECT_FALSE(Exists(dir / "u"));
+  EXPECT_FALSE(HostExists(dir / "u"));
   EXPECT_EQ(GetUnpFileSize(dir / "short"), 0);
 }
 
 TEST(UnPackFile, FilterFlagsAboveOneAreRefused) {
   TempDir dir;
-  WriteFile(dir / "in", MakeData(1000, 3));
+  WriteHost(dir / "in", MakeData(1000, 3));
   ASSERT_GT(PackFile(dir / "p", dir / "in"), 0);
   for (std::uint8_t flag : {2, 3, 0x80, 0xFF}) {
-    Bytes packed = ReadFile(dir / "p");
+    Bytes packed = ReadHostBytes(dir / "p");
     packed[0] = flag;
-    WriteFile(dir / "bad", packed);
-    WriteFile(dir / "u", {9});  // an earlier result must not survive a failure
+    WriteHost(dir / "bad", packed);
+    WriteHost(dir / "u", Bytes{9});  // an earlier result must not survive a failure
     PackError error;
     EXPECT_EQ(UnPackFile(dir / "u", dir / "bad", {}, &error), 0) << int{flag};
     EXPECT_EQ(error, PackError::kBadFilter);
-    EXPECT_FALSE(Exists(dir / "u"));
+    EXPECT_FALSE(HostExists(dir / "u"));
   }
 }
 
 TEST(GetUnpFileSize, MissingOrEmptyFileGivesZero) {
   TempDir dir;
   EXPECT_EQ(GetUnpFileSize(dir / "missing"), 0);
-  WriteFile(dir / "empty", {});
+  WriteHost(dir / "empty", Bytes{});
   EXPECT_EQ(GetUnpFileSize(dir / "empty"), 0);
 }
 
 TEST(Progress, PackCallsNullTotalFirstAndTheFinalCallLast) {
   TempDir dir;
   const Bytes data = MakeData(600 * 1024, 4);  // more than one coder chunk
-  WriteFile(dir / "in", data);
+  WriteHost(dir / "in", data);
   Recorder rec;
   const int packed = PackFile(dir / "p", dir / "in", rec.Handler());
   ASSERT_GT(packed, 0);
@@ -171,7 +171,7 @@ TEST(Progress, PackCallsNullTotalFirstAndTheFinalCallLast) {
 TEST(Progress, UnpackCallsNullTotalFirstAndTheFinalCallLast) {
   TempDir dir;
   const Bytes data = MakeData(1300 * 1024, 5);
-  WriteFile(dir / "in", data);
+  WriteHost(dir / "in", data);
   ASSERT_GT(PackFile(dir / "p", dir / "in"), 0);
   Recorder rec;
   ASSERT_EQ(UnPackFile(dir / "u", dir / "p", rec.Handler()), static_cast<int>(data.size()));
@@ -191,7 +191,7 @@ TEST(Progress, UnpackCallsNullTotalFirstAndTheFinalCallLast) {
 
 TEST(Progress, AbsentHandlerIsNeverCalled) {
   TempDir dir;
-  WriteFile(dir / "in", MakeData(600 * 1024, 6));
+  WriteHost(dir / "in", MakeData(600 * 1024, 6));
   // An object without a method is an absent handler: calling it would crash.
   int object = 0;
   const ProgressHandler absent{&object, nullptr};
@@ -205,24 +205,24 @@ TEST(Progress, AbsentHandlerIsNeverCalled) {
 
 TEST(Progress, NonZeroAnswerCancelsAndRemovesTheOutput) {
   TempDir dir;
-  WriteFile(dir / "in", MakeData(1300 * 1024, 7));
+  WriteHost(dir / "in", MakeData(1300 * 1024, 7));
   ASSERT_GT(PackFile(dir / "p", dir / "in"), 0);
   Recorder packRec;
   packRec.cancelAfter = 1;  // the first progress call after the null one
   PackError error;
   EXPECT_EQ(PackFile(dir / "p2", dir / "in", packRec.Handler(), &error), 0);
   EXPECT_EQ(error, PackError::kCancelled);
-  EXPECT_FALSE(Exists(dir / "p2"));
+  EXPECT_FALSE(HostExists(dir / "p2"));
   Recorder unpackRec;
   unpackRec.cancelAfter = 1;
   EXPECT_EQ(UnPackFile(dir / "u", dir / "p", unpackRec.Handler(), &error), 0);
   EXPECT_EQ(error, PackError::kCancelled);
-  EXPECT_FALSE(Exists(dir / "u"));
+  EXPECT_FALSE(HostExists(dir / "u"));
 }
 
 TEST(PackFile2Buf, BufferHoldsWhatPackFileWrites) {
   TempDir dir;
-  WriteFile(dir / "in", MakeData(50000, 8));
+  WriteHost(dir / "in", MakeData(50000, 8));
   const int fileSize = PackFile(dir / "p", dir / "in");
   ASSERT_GT(fileSize, 0);
   std::unique_ptr<platform::MappedRegion> mapping;
@@ -233,7 +233,7 @@ TEST(PackFile2Buf, BufferHoldsWhatPackFileWrites) {
   ASSERT_NE(mapping, nullptr);
   ASSERT_EQ(buffer, mapping->Data());
   EXPECT_GE(mapping->Size(), PackCapacity(50000));
-  EXPECT_EQ(Bytes(buffer, buffer + size), ReadFile(dir / "p"));
+  EXPECT_EQ(Bytes(buffer, buffer + size), ReadHostBytes(dir / "p"));
   EXPECT_TRUE(rec.calls.front().nullProgress);
   EXPECT_EQ(rec.calls.back().second, static_cast<std::uint64_t>(size));
   ReleaseBuf(mapping, buffer);
@@ -244,7 +244,7 @@ TEST(PackFile2Buf, BufferHoldsWhatPackFileWrites) {
 
 TEST(PackFile2Buf, FailureLeavesBothNull) {
   TempDir dir;
-  WriteFile(dir / "empty", {});
+  WriteHost(dir / "empty", Bytes{});
   std::unique_ptr<platform::MappedRegion> mapping;
   std::uint8_t* buffer = reinterpret_cast<std::uint8_t*>(&mapping);  // stale value
   PackError error;
@@ -269,13 +269,8 @@ TEST(PackToBuffer, OutputCapacityExceededFails) {
 
 TEST(PackToBuffer, IncompressibleDataFitsTheCapacity) {
   Bytes data(300000);
-  std::uint64_t x = 88172645463325252ull;
-  for (auto& b : data) {
-    x ^= x << 13;
-    x ^= x >> 7;
-    x ^= x << 17;
-    b = static_cast<std::uint8_t>(x);
-  }
+  testing::XorShift64 next(88172645463325252ull);
+  for (auto& b : data) b = static_cast<std::uint8_t>(next());
   Bytes out(PackCapacity(data.size()));
   const std::size_t packed = PackToBuffer(data, out, {}, nullptr);
   EXPECT_GT(packed, data.size());  // LZMA expands noise a little

@@ -16,11 +16,11 @@ namespace qor::archive {
 namespace {
 
 using testing::Bytes;
-using testing::Exists;
+using testing::HostExists;
 using testing::MakeData;
-using testing::ReadFile;
+using testing::ReadHostBytes;
 using testing::TempDir;
-using testing::WriteFile;
+using testing::WriteHost;
 
 /// A program image and the 17 items in a temporary folder.
 class PatchFileTest : public ::testing::Test {
@@ -29,12 +29,12 @@ class PatchFileTest : public ::testing::Test {
     image_ = MakeData(3000, 40);
     image_[0] = 'M';
     image_[1] = 'Z';
-    WriteFile(dir_ / "patch.img", image_);
+    WriteHost(dir_ / "patch.img", image_);
     ASSERT_EQ(chmod((dir_ / "patch.img").c_str(), 0755), 0);
     std::filesystem::create_directory(dir_ / "items");
     for (std::size_t i = 0; i < kItemCount; ++i) {
       items_[i] = MakeData(100 + 400 * i, 100 + i);
-      WriteFile(dir_ / ("items/" + std::string(ItemNames[i])), items_[i]);
+      WriteHost(dir_ / ("items/" + std::string(ItemNames[i])), items_[i]);
     }
   }
 
@@ -70,7 +70,7 @@ TEST_F(PatchFileTest, BuildVerifyExtractGivesBackTheItems) {
   EXPECT_EQ(total, itemBytes);
   EXPECT_EQ(lastDone, itemBytes);
 
-  const Bytes file = ReadFile(dir_ / "patch.exe");
+  const Bytes file = ReadHostBytes(dir_ / "patch.exe");
   ASSERT_GT(file.size(), image_.size() + kTrailerSize);
   EXPECT_TRUE(std::equal(image_.begin(), image_.end(), file.begin()));  // image first
   struct stat st;
@@ -98,13 +98,14 @@ TEST_F(PatchFileTest, BuildVerifyExtractGivesBackTheItems) {
   ASSERT_TRUE(extracted.ok) << extracted.error;
   EXPECT_EQ(extracted.extracted, kItemCount);
   for (std::size_t i = 0; i < kItemCount; ++i) {
-    EXPECT_EQ(ReadFile(dir_ / ("out/" + std::string(ItemNames[i]))), items_[i]) << ItemNames[i];
+    EXPECT_EQ(ReadHostBytes(dir_ / ("out/" + std::string(ItemNames[i]))), items_[i])
+        << ItemNames[i];
   }
 }
 
 TEST_F(PatchFileTest, EveryByteBeforeTheLastEightIsCovered) {
   ASSERT_TRUE(BuildPatchFile(Options("patch.exe")).ok);
-  const Bytes file = ReadFile(dir_ / "patch.exe");
+  const Bytes file = ReadHostBytes(dir_ / "patch.exe");
   const PayloadSum good = ComputePayloadChecksum(file);
   for (std::size_t at = 0; at + kChecksumTailSize < file.size(); ++at) {
     Bytes bad = file;
@@ -118,7 +119,7 @@ TEST_F(PatchFileTest, EveryByteBeforeTheLastEightIsCovered) {
        {std::size_t{0}, image_.size() + 20, trailerStart, trailerStart + 100, file.size() - 9}) {
     Bytes bad = file;
     bad[at] ^= 0x80;
-    WriteFile(dir_ / "bad.exe", bad);
+    WriteHost(dir_ / "bad.exe", bad);
     const PatchFileReport report = InspectPatchFile(dir_ / "bad.exe");
     EXPECT_FALSE(report.checksumOk) << at;
     EXPECT_FALSE(report.Passed()) << at;
@@ -129,7 +130,7 @@ TEST_F(PatchFileTest, EveryByteBeforeTheLastEightIsCovered) {
 TEST_F(PatchFileTest, OneOrTwoWorkersWriteTheSameFile) {
   ASSERT_TRUE(BuildPatchFile(Options("one.exe", 1)).ok);
   ASSERT_TRUE(BuildPatchFile(Options("two.exe", 2)).ok);
-  EXPECT_EQ(ReadFile(dir_ / "one.exe"), ReadFile(dir_ / "two.exe"));
+  EXPECT_EQ(ReadHostBytes(dir_ / "one.exe"), ReadHostBytes(dir_ / "two.exe"));
 }
 
 TEST_F(PatchFileTest, MissingItemIsNamedAndNothingIsLeft) {
@@ -137,7 +138,7 @@ TEST_F(PatchFileTest, MissingItemIsNamedAndNothingIsLeft) {
   const PatchBuildResult built = BuildPatchFile(Options("patch.exe"));
   EXPECT_FALSE(built.ok);
   EXPECT_NE(built.error.find("rf481"), std::string::npos) << built.error;
-  EXPECT_FALSE(Exists(dir_ / "patch.exe"));
+  EXPECT_FALSE(HostExists(dir_ / "patch.exe"));
 }
 
 TEST_F(PatchFileTest, OutputOverTheImageIsRefused) {
@@ -148,7 +149,7 @@ TEST_F(PatchFileTest, OutputOverTheImageIsRefused) {
     const PatchBuildResult built = BuildPatchFile(options);
     EXPECT_FALSE(built.ok) << output;
     EXPECT_NE(built.error.find("program image itself"), std::string::npos) << built.error;
-    EXPECT_EQ(ReadFile(dir_ / "patch.img"), image_) << output;
+    EXPECT_EQ(ReadHostBytes(dir_ / "patch.img"), image_) << output;
   }
 }
 
@@ -170,28 +171,28 @@ TEST_F(PatchFileTest, FailedBuildNeverRemovesAnOutputItDidNotCreate) {
   PatchBuildResult built = BuildPatchFile(options);
   EXPECT_FALSE(built.ok);
   EXPECT_NE(built.error.find("rf481"), std::string::npos) << built.error;
-  EXPECT_EQ(ReadFile(dir_ / "patch.img"), image_);
+  EXPECT_EQ(ReadHostBytes(dir_ / "patch.img"), image_);
 
-  WriteFile(dir_ / "items/rf481", items_[0]);
+  WriteHost(dir_ / "items/rf481", items_[0]);
   options.output = dir_.path().string() + "//patch.img";
   built = BuildPatchFile(options);  // the copy onto itself is refused by the platform
   EXPECT_FALSE(built.ok);
-  EXPECT_EQ(ReadFile(dir_ / "patch.img"), image_);
+  EXPECT_EQ(ReadHostBytes(dir_ / "patch.img"), image_);
 }
 
 TEST_F(PatchFileTest, EmptyItemIsRefused) {
-  WriteFile(dir_ / "items/a2", {});
+  WriteHost(dir_ / "items/a2", Bytes{});
   const PatchBuildResult built = BuildPatchFile(Options("patch.exe"));
   EXPECT_FALSE(built.ok);
   EXPECT_NE(built.error.find("a2"), std::string::npos) << built.error;
-  EXPECT_FALSE(Exists(dir_ / "patch.exe"));
+  EXPECT_FALSE(HostExists(dir_ / "patch.exe"));
 }
 
 TEST_F(PatchFileTest, Std1SizeFromTheInstallation) {
-  WriteFile(dir_ / "std1", Bytes(10000, 7));
+  WriteHost(dir_ / "std1", Bytes(10000, 7));
   // Corrections inside the old file: a record of 6 bytes at offset 100, then the end record.
   Bytes korstd = {0x01, 0x00, 6, 0, 100, 0, 0, 0, 0xAA, 0xBB, 0x00, 0x60, 0xFF, 0xFF};
-  WriteFile(dir_ / "items/korstd", korstd);
+  WriteHost(dir_ / "items/korstd", korstd);
   PatchBuildOptions options = Options("patch.exe");
   options.std1Size.reset();
   options.std1File = dir_ / "std1";
@@ -201,11 +202,11 @@ TEST_F(PatchFileTest, Std1SizeFromTheInstallation) {
   EXPECT_EQ(InspectPatchFile(dir_ / "patch.exe").trailer.Std1Size, built.trailer.Std1Size);
 
   // A failure found before the image is copied leaves the earlier output as it was.
-  const Bytes earlier = ReadFile(dir_ / "patch.exe");
+  const Bytes earlier = ReadHostBytes(dir_ / "patch.exe");
   options.std1File = dir_ / "missing";
   built = BuildPatchFile(options);
   EXPECT_FALSE(built.ok);
-  EXPECT_EQ(ReadFile(dir_ / "patch.exe"), earlier);
+  EXPECT_EQ(ReadHostBytes(dir_ / "patch.exe"), earlier);
 }
 
 TEST(UpdatedStd1Size, CorrectionsPastTheEndExtendTheFile) {
@@ -230,7 +231,7 @@ TEST(UpdatedStd1Size, CorrectionsPastTheEndExtendTheFile) {
 
 TEST_F(PatchFileTest, HeaderDisagreeingWithTheTrailerFailsTheCheck) {
   ASSERT_TRUE(BuildPatchFile(Options("patch.exe")).ok);
-  Bytes file = ReadFile(dir_ / "patch.exe");
+  Bytes file = ReadHostBytes(dir_ / "patch.exe");
   const std::size_t trailerStart = file.size() - kTrailerSize;
   PayloadTrailer t = ReadTrailer(std::span(file).subspan(trailerStart).first<kTrailerSize>());
   t.UnpackedSize[5] += 1;  // a wrong size with a checksum made to match
@@ -240,7 +241,7 @@ TEST_F(PatchFileTest, HeaderDisagreeingWithTheTrailerFailsTheCheck) {
   t.checksumLow = sum.low;
   t.checksumHigh = sum.high;
   WriteTrailer(t, raw);
-  WriteFile(dir_ / "bad.exe", file);
+  WriteHost(dir_ / "bad.exe", file);
   const PatchFileReport report = InspectPatchFile(dir_ / "bad.exe");
   EXPECT_TRUE(report.checksumOk);
   EXPECT_FALSE(report.items[5].headerOk);
@@ -250,13 +251,13 @@ TEST_F(PatchFileTest, HeaderDisagreeingWithTheTrailerFailsTheCheck) {
 
 TEST_F(PatchFileTest, BrokenLayoutIsReportedAndNotExtracted) {
   ASSERT_TRUE(BuildPatchFile(Options("patch.exe")).ok);
-  Bytes file = ReadFile(dir_ / "patch.exe");
+  Bytes file = ReadHostBytes(dir_ / "patch.exe");
   const std::size_t trailerStart = file.size() - kTrailerSize;
   std::span<std::uint8_t, kTrailerSize> raw(file.data() + trailerStart, kTrailerSize);
   PayloadTrailer t = ReadTrailer(raw);
   t.PackedSize[16] = 0xFFFFFFF0u;  // would run far past the trailer
   WriteTrailer(t, raw);
-  WriteFile(dir_ / "bad.exe", file);
+  WriteHost(dir_ / "bad.exe", file);
   const PatchFileReport report = InspectPatchFile(dir_ / "bad.exe");
   EXPECT_FALSE(report.layoutOk);
   EXPECT_FALSE(report.items[16].inFile);
@@ -268,19 +269,19 @@ TEST_F(PatchFileTest, BrokenLayoutIsReportedAndNotExtracted) {
 
 TEST_F(PatchFileTest, ForcedExtractionIgnoresOnlyTheChecksum) {
   ASSERT_TRUE(BuildPatchFile(Options("patch.exe")).ok);
-  Bytes file = ReadFile(dir_ / "patch.exe");
+  Bytes file = ReadHostBytes(dir_ / "patch.exe");
   file[10] ^= 0xFF;  // inside the image: the items are still good
-  WriteFile(dir_ / "bad.exe", file);
+  WriteHost(dir_ / "bad.exe", file);
   EXPECT_FALSE(ExtractPatchFile(dir_ / "bad.exe", dir_ / "x", false).ok);
   const PatchExtractResult forced = ExtractPatchFile(dir_ / "bad.exe", dir_ / "x", true);
   ASSERT_TRUE(forced.ok) << forced.error;
-  EXPECT_EQ(ReadFile(dir_ / "x/uf581"), items_[16]);
+  EXPECT_EQ(ReadHostBytes(dir_ / "x/uf581"), items_[16]);
 }
 
 TEST(InspectPatchFile, ShortOrMissingFilesAreUnreadable) {
   TempDir dir;
   EXPECT_FALSE(InspectPatchFile(dir / "missing").readable);
-  WriteFile(dir / "short", Bytes(151, 0));
+  WriteHost(dir / "short", Bytes(151, 0));
   const PatchFileReport report = InspectPatchFile(dir / "short");
   EXPECT_FALSE(report.readable);
   EXPECT_FALSE(report.Passed());

@@ -11,9 +11,9 @@ namespace {
 
 using testing::Bytes;
 using testing::MakeData;
-using testing::ReadFile;
+using testing::ReadHostBytes;
 using testing::TempDir;
-using testing::WriteFile;
+using testing::WriteHost;
 
 /// Code-like data: filler without E8/E9 bytes and, every 37 bytes, a call (E8) or jump (E9)
 /// with a small forward displacement. `calls` receives the instruction positions.
@@ -35,13 +35,13 @@ TEST(X86Filter, FlagOneAppliesTheBranchConverterToTheOutput) {
   TempDir dir;
   std::vector<std::size_t> calls;
   const Bytes code = MakeCode(64 * 1024, &calls);
-  WriteFile(dir / "in", code);
+  WriteHost(dir / "in", code);
   ASSERT_GT(PackFile(dir / "p", dir / "in"), 0);
-  Bytes packed = ReadFile(dir / "p");
+  Bytes packed = ReadHostBytes(dir / "p");
   packed[0] = kFilterX86;
-  WriteFile(dir / "p1", packed);
+  WriteHost(dir / "p1", packed);
   ASSERT_EQ(UnPackFile(dir / "u", dir / "p1"), static_cast<int>(code.size()));
-  const Bytes out = ReadFile(dir / "u");
+  const Bytes out = ReadHostBytes(dir / "u");
 
   // The converter turns each absolute target back into a displacement: the operand after
   // an E8/E9 at position p becomes operand - (p + 5), its top byte the sign of bit 24.
@@ -80,14 +80,14 @@ TEST(X86Filter, FlagOneUndoesTheEncodingDirectionOfLiblzma) {
   packed.insert(packed.end(), stream.begin(), stream.begin() + streamSize);
 
   TempDir dir;
-  WriteFile(dir / "p1", packed);
+  WriteHost(dir / "p1", packed);
   ASSERT_EQ(UnPackFile(dir / "u1", dir / "p1"), static_cast<int>(code.size()));
-  EXPECT_EQ(ReadFile(dir / "u1"), code);
+  EXPECT_EQ(ReadHostBytes(dir / "u1"), code);
   // The same stream without the filter gives the converted bytes, not the input.
   packed[0] = kFilterPlain;
-  WriteFile(dir / "p0", packed);
+  WriteHost(dir / "p0", packed);
   ASSERT_EQ(UnPackFile(dir / "u0", dir / "p0"), static_cast<int>(code.size()));
-  EXPECT_NE(ReadFile(dir / "u0"), code);
+  EXPECT_NE(ReadHostBytes(dir / "u0"), code);
 }
 
 }  // namespace

@@ -3,10 +3,8 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +12,7 @@
 #include "platform/cp1251.hpp"
 #include "platform/env.hpp"
 #include "platform/fake_drives.hpp"
+#include "support/host_files.hpp"
 
 namespace qor::baselib::testing {
 
@@ -30,26 +29,17 @@ class DriveTest : public ::testing::Test {
   }
   /// Writes a file `relative` on drive D, making its folders.
   void MakeFile(std::string_view relative, std::string_view content = "x") const {
-    const std::string path = Host(relative);
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << content;
+    qor::testing::WriteHost(Host(relative), content);
   }
   /// Makes `relative` a symbolic link to the host path `target`.
   void MakeLink(std::string_view relative, const std::string& target) const {
     std::filesystem::create_symlink(target, Host(relative));
   }
   /// True when `relative` exists on the host (a link counts as itself).
-  bool Exists(std::string_view relative) const {
-    struct stat st {};
-    return ::lstat(Host(relative).c_str(), &st) == 0;
-  }
+  bool Exists(std::string_view relative) const { return qor::testing::HostExists(Host(relative)); }
   /// Clears the write bits of a host file (read-only in the Windows sense).
   void MakeReadOnly(std::string_view relative) const {
-    std::filesystem::permissions(Host(relative),
-                                 std::filesystem::perms::owner_write |
-                                     std::filesystem::perms::group_write |
-                                     std::filesystem::perms::others_write,
-                                 std::filesystem::perm_options::remove);
+    qor::testing::MakeHostReadOnly(Host(relative));
   }
   /// True when a host file has no write bit left.
   bool IsReadOnly(std::string_view relative) const {
@@ -63,20 +53,6 @@ class DriveTest : public ::testing::Test {
 };
 
 /// Moves the process's current directory for the lifetime of the object.
-class ScopedCwd {
- public:
-  explicit ScopedCwd(const std::string& hostPath) : previous_(std::filesystem::current_path()) {
-    std::filesystem::current_path(hostPath);
-  }
-  ~ScopedCwd() {
-    std::error_code ec;
-    std::filesystem::current_path(previous_, ec);
-  }
-  ScopedCwd(const ScopedCwd&) = delete;
-  ScopedCwd& operator=(const ScopedCwd&) = delete;
-
- private:
-  std::filesystem::path previous_;
-};
+using ScopedCwd = qor::testing::ScopedHostCwd;
 
 }  // namespace qor::baselib::testing

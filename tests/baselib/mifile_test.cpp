@@ -1,7 +1,6 @@
 // Tests of the mapped record file TMIFile, the header-word record views and the text check.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -11,6 +10,7 @@
 #include "platform/cp1251.hpp"
 #include "platform/fake_drives.hpp"
 #include "platform/ui/scripted.hpp"
+#include "support/host_files.hpp"
 
 namespace qor::baselib {
 namespace {
@@ -23,9 +23,7 @@ class MIFileTest : public ::testing::Test {
 
   /// Writes a host file on drive C and returns its Windows name.
   std::string Put(const std::string& name, const Bytes& bytes) {
-    std::ofstream out(drives_.HostRoot('C') + "/" + name, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
+    qor::testing::WriteHost(drives_.HostRoot('C') + "/" + name, bytes);
     return "C:\\" + name;
   }
 

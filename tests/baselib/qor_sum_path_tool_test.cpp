@@ -5,12 +5,12 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "baselib/bs_ksum.hpp"
 #include "baselib/cashsum.hpp"
+#include "support/host_files.hpp"
 #include "support/tool_run.hpp"
 
 namespace qor::baselib {
@@ -42,8 +42,7 @@ TEST_F(QorSumPathTool, SumPrintsTheChecksumsOfTheFileFedIn512ByteBlocks) {
   // 1 301 bytes: two whole blocks and a tail of 277, so the block feeding matters.
   std::vector<unsigned char> data(1301);
   for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<unsigned char>(i * 7 + 3);
-  std::ofstream(file_, std::ios::binary)
-      .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+  qor::testing::WriteHost(file_.string(), data);
 
   std::uint32_t low = 0, high = 0;
   for (std::size_t at = 0; at < data.size(); at += 512) {

@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 
+#include "support/host_files.hpp"
 #include "support/process.hpp"
 
 namespace qor::e2e {
@@ -19,6 +19,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using qor::testing::ProcessResult;
+using qor::testing::ReadHostString;
+using qor::testing::ReadTree;
 using qor::testing::RunProcess;
 using ::testing::HasSubstr;
 
@@ -30,39 +32,22 @@ constexpr const char* kBadSum = "Неверна контрольная сумм�
 
 using Tree = std::map<std::string, std::string>;
 
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-Tree ReadTree(const fs::path& root) {
-  Tree tree;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    if (entry.is_regular_file())
-      tree[fs::relative(entry.path(), root).string()] = Slurp(entry.path());
-  }
-  return tree;
-}
-
 class E2eTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const char* bin = std::getenv("QOR_BIN_DIR");
     ASSERT_NE(bin, nullptr) << "QOR_BIN_DIR is not set";
     bin_ = bin;
-    struct stat st {};
-    const std::string base = ::stat("/dev/shm", &st) == 0 && ::access("/dev/shm", W_OK) == 0
-                                 ? "/dev/shm"
-                                 : fs::temp_directory_path().string();
-    std::string pattern = base + "/qor-e2e-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    work_ = pattern;
+    work_ = dir_.path();
+    ASSERT_TRUE(fs::is_directory(work_)) << "no temporary folder";
     fs::create_directories(work_ / "c");
     fs::create_directories(work_ / "d");
   }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(work_, ec);
+
+  /// The temporary folder goes to memory when the machine has a memory file system.
+  static std::string TempBase() {
+    struct stat st {};
+    return ::stat("/dev/shm", &st) == 0 && ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "";
   }
 
   fs::path Install() const { return work_ / "c" / "s" / "install"; }
@@ -79,7 +64,7 @@ class E2eTest : public ::testing::Test {
   void Prepare(const std::string& variant) {
     const ProcessResult made = Qor({"sample", "--out", "C:\\s", "--variant", variant}, Drives());
     ASSERT_EQ(made.exitCode, 0) << made.out << made.err;
-    std1Size_ = std::stoull(Slurp(work_ / "c" / "s" / "std1size.txt"));
+    std1Size_ = std::stoull(ReadHostString(work_ / "c" / "s" / "std1size.txt"));
     const ProcessResult built =
         Qor({"patch", "build", "--image", bin_ + "/patch2100_1", "--items",
              (work_ / "c" / "s" / "items").string(), "--std1-size", std::to_string(std1Size_), "-o",
@@ -93,6 +78,7 @@ class E2eTest : public ::testing::Test {
   }
 
   std::string bin_;
+  qor::testing::TempDir dir_{"qor-e2e-", TempBase()};
   fs::path work_;
   std::uint64_t std1Size_ = 0;
 };
@@ -100,16 +86,16 @@ class E2eTest : public ::testing::Test {
 TEST_F(E2eTest, TheProgramUpdatesTheInstallationAndASecondRunChangesNothing) {
   Prepare("lpd");
   const fs::path items = work_ / "c" / "s" / "items";
-  const Tree before = ReadTree(Install());
+  const Tree before = ReadTree<std::string>(Install());
 
   const ProcessResult first = RunPatch(Install() / "Exe");
   EXPECT_EQ(first.exitCode, 0);
   EXPECT_EQ(first.out, std::string(kDone) + "\n");
-  const Tree after = ReadTree(Install());
-  EXPECT_EQ(after.at("Exe/qor.exe"), Slurp(items / "a3"));
+  const Tree after = ReadTree<std::string>(Install());
+  EXPECT_EQ(after.at("Exe/qor.exe"), ReadHostString(items / "a3"));
   EXPECT_EQ(after.at("Base/std1").size(), std1Size_);
-  EXPECT_EQ(after.at("Ukr/Frg_Std/ф320.std"), Slurp(items / "u320.std"));
-  EXPECT_EQ(after.at("Rus/Updt/Updt.016"), Slurp(items / "rupdt.016"));
+  EXPECT_EQ(after.at("Ukr/Frg_Std/ф320.std"), ReadHostString(items / "u320.std"));
+  EXPECT_EQ(after.at("Rus/Updt/Updt.016"), ReadHostString(items / "rupdt.016"));
   EXPECT_NE(after.at("Rus/LPD/pkb3z.dat"), before.at("Rus/LPD/pkb3z.dat"));
   EXPECT_EQ(after.at("Rus/LPD/kb3.dat"), before.at("Rus/LPD/kb3.dat"));
   EXPECT_FALSE(fs::exists(work_ / "c" / "~qorpack.tmp"));
@@ -118,20 +104,21 @@ TEST_F(E2eTest, TheProgramUpdatesTheInstallationAndASecondRunChangesNothing) {
   const ProcessResult second = RunPatch(Install() / "Exe");
   EXPECT_EQ(second.exitCode, 0);
   EXPECT_EQ(second.out, std::string(kDone) + "\n");
-  EXPECT_TRUE(ReadTree(Install()) == after) << "the second run changed the installation";
+  EXPECT_TRUE(ReadTree<std::string>(Install()) == after)
+      << "the second run changed the installation";
   EXPECT_FALSE(fs::exists(work_ / "d" / "~qorpack.tmp"));
 }
 
 TEST_F(E2eTest, TheProgramShowsItsCheckMessagesAndTheFileError) {
   Prepare("basic");
   fs::create_directories(work_ / "c" / "other");
-  const Tree before = ReadTree(work_ / "c");
+  const Tree before = ReadTree<std::string>(work_ / "c");
 
   const ProcessResult outside = RunPatch(work_ / "c" / "other");
   EXPECT_EQ(outside.exitCode, 0);
   EXPECT_EQ(outside.out, std::string(kNoCfg) + "\n");
 
-  std::string bytes = Slurp(Install() / "Exe" / "patch2100_1.exe");
+  std::string bytes = ReadHostString(Install() / "Exe" / "patch2100_1.exe");
   bytes[bytes.size() / 2] ^= 0x10;
   fs::copy_file(Install() / "Exe" / "patch2100_1.exe", work_ / "runner");
   {
@@ -151,7 +138,7 @@ TEST_F(E2eTest, TheProgramShowsItsCheckMessagesAndTheFileError) {
   EXPECT_THAT(missing.out, ::testing::Not(HasSubstr(kDone)));
   EXPECT_FALSE(fs::exists(work_ / "d" / "~qorpack.tmp"));
   fs::remove(work_ / "runner");
-  Tree now = ReadTree(work_ / "c");
+  Tree now = ReadTree<std::string>(work_ / "c");
   Tree was = before;
   was.erase("s/install/Exe/patch2100_1.exe");
   EXPECT_TRUE(now == was) << "a check or an error changed a file";
@@ -161,7 +148,7 @@ TEST_F(E2eTest, ApplyRunsUnattendedWithExitCodesByOutcome) {
   Prepare("basic");
   fs::rename(Install() / "Exe" / "patch2100_1.exe", work_ / "d" / "patch.bin");
   const std::string patch = "D:\\patch.bin";
-  const std::string std1 = Slurp(Install() / "Base" / "std1");
+  const std::string std1 = ReadHostString(Install() / "Base" / "std1");
   const fs::path items = work_ / "c" / "s" / "items";
   fs::create_directories(work_ / "c" / "other");
 
@@ -170,7 +157,7 @@ TEST_F(E2eTest, ApplyRunsUnattendedWithExitCodesByOutcome) {
   EXPECT_EQ(stopped.out, std::string(kNoCfg) + "\n");
 
   fs::rename(Install() / "Ukr" / "Frg_Std", work_ / "c" / "Frg_Std.away");
-  const Tree before = ReadTree(Install());
+  const Tree before = ReadTree<std::string>(Install());
   const ProcessResult failed =
       Qor({"patch", "apply", patch, "--dir", "C:\\s\\install\\Exe"}, Drives());
   EXPECT_EQ(failed.exitCode, 2) << failed.err;
@@ -180,14 +167,14 @@ TEST_F(E2eTest, ApplyRunsUnattendedWithExitCodesByOutcome) {
   EXPECT_THAT(failed.out, ::testing::Not(HasSubstr(kDone)));
   EXPECT_FALSE(fs::exists(work_ / "d" / "~qorpack.tmp"));
   // The steps done before the failure are undone: Base\std1 is back at its old size.
-  EXPECT_TRUE(ReadTree(Install()) == before) << "the failed run left changes behind";
-  EXPECT_EQ(Slurp(Install() / "Base" / "std1"), std1);
+  EXPECT_TRUE(ReadTree<std::string>(Install()) == before) << "the failed run left changes behind";
+  EXPECT_EQ(ReadHostString(Install() / "Base" / "std1"), std1);
 
   fs::rename(work_ / "c" / "Frg_Std.away", Install() / "Ukr" / "Frg_Std");
   const ProcessResult updated = Qor({"patch", "apply", patch, "--dir", "C:\\s\\install"}, Drives());
   EXPECT_EQ(updated.exitCode, 0) << updated.err;
   EXPECT_EQ(updated.out, std::string(kDone) + "\n");
-  EXPECT_EQ(Slurp(Install() / "Exe" / "qor.exe"), Slurp(items / "a2"));
+  EXPECT_EQ(ReadHostString(Install() / "Exe" / "qor.exe"), ReadHostString(items / "a2"));
 
   const ProcessResult missing =
       Qor({"patch", "apply", "D:\\nothing.bin", "--dir", "C:\\s\\install"}, Drives());

@@ -34,15 +34,15 @@ class CheckTest : public PatchTest, public ::testing::WithParamInterface<CheckCa
  public:
   using PatchTest::Host;
   void SetEdition(std::string_view edition) {
-    Bytes cfg = ReadHostFile(Host("CFG/cfg.qor"));
+    Bytes cfg = ReadHostBytes(Host("CFG/cfg.qor"));
     std::copy(edition.begin(), edition.end(), cfg.begin() + 24);
-    WriteHostFile(Host("CFG/cfg.qor"), cfg);
+    WriteHost(Host("CFG/cfg.qor"), cfg);
   }
   void FlipPatchByte(std::int64_t fromEnd) {
     const std::string path = Host("Exe/patch2100_1.exe");
-    Bytes bytes = ReadHostFile(path);
+    Bytes bytes = ReadHostBytes(path);
     bytes[static_cast<std::size_t>(static_cast<std::int64_t>(bytes.size()) + fromEnd)] ^= 0x01;
-    WriteHostFile(path, bytes);
+    WriteHost(path, bytes);
   }
 };
 
@@ -52,7 +52,7 @@ std::string BadSum() {
 
 std::int64_t FromEnd(std::size_t offset) {
   return static_cast<std::int64_t>(offset) -
-         static_cast<std::int64_t>(ReadHostFile(Sample().patchHost).size());
+         static_cast<std::int64_t>(ReadHostBytes(Sample().patchHost).size());
 }
 
 const CheckCase kCases[] = {
@@ -62,9 +62,9 @@ const CheckCase kCases[] = {
      std::string(kMsgNoCfg)},
     {"CfgShorterThanTheEdition",
      [](CheckTest& c) {
-       Bytes cfg = ReadHostFile(c.Host("CFG/cfg.qor"));
+       Bytes cfg = ReadHostBytes(c.Host("CFG/cfg.qor"));
        cfg.resize(30);
-       WriteHostFile(c.Host("CFG/cfg.qor"), cfg);
+       WriteHost(c.Host("CFG/cfg.qor"), cfg);
      },
      std::string(kMsgNoCfg)},
     {"Std1Missing", [](CheckTest& c) { fs::remove(c.Host("Base/std1")); }, std::string(kMsgNoStd1)},

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 
 #include "archive/patchbuild.hpp"
 #include "baselib/bsrec.hpp"
@@ -87,15 +86,15 @@ SampleFiles MakeCompactSample() {
   }
   const std::string korstdHost =
       host + "/items/" + std::string(archive::ItemNames[archive::kKorstdItem]);
-  const Bytes korstd = FewCorrections(ReadHostFile(korstdHost), 3);
-  WriteHostFile(korstdHost, korstd);
+  const Bytes korstd = FewCorrections(ReadHostBytes(korstdHost), 3);
+  WriteHost(korstdHost, korstd);
   const std::uint64_t oldSize = fs::file_size(host + "/install/Base/std1");
   const std::uint64_t appstdSize =
       fs::file_size(host + "/items/" + std::string(archive::ItemNames[archive::kAppstdItem]));
 
   Bytes image(4096);
   for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<std::uint8_t>(i * 29 + 3);
-  WriteHostFile(host + "/image.bin", image);
+  WriteHost(host + "/image.bin", image);
   archive::PatchBuildOptions build;
   build.image = "U:\\image.bin";
   build.itemsDir = "U:\\items";
@@ -125,9 +124,9 @@ void JournalTest::Prepare(bool lpd) {
   const std::string root = Host("");
   fs::copy(CompactSample().installHost, root, fs::copy_options::recursive);
   fs::copy_file(CompactSample().patchHost, root + "/Exe/patch2100_1.exe");
-  Bytes cfg = ReadHostFile(root + "/CFG/cfg.qor");
+  Bytes cfg = ReadHostBytes(root + "/CFG/cfg.qor");
   cfg[config::kCfgVariant] = lpd ? 1 : 0;
-  WriteHostFile(root + "/CFG/cfg.qor", cfg);
+  WriteHost(root + "/CFG/cfg.qor", cfg);
   pristine_ = DriveHost('D', "pristine");
   fs::remove_all(pristine_);
   fs::copy(Host(""), pristine_, fs::copy_options::recursive);
@@ -163,8 +162,8 @@ RunRecord JournalTest::RunArmed(const std::function<void(platform::FaultEnv&)>& 
   ui_.ClearShown();
   platform::FaultEnv fault(drives_->env());
   platform::ScopedEnv scoped(fault);
-  UpdateStartFrontend frontend(ui_);
-  frontend.onUpdateStart = [&] { arm(fault); };
+  FrontendSpy frontend(ui_);
+  frontend.onProgressHidden = [&] { arm(fault); };
   frontend.onMessage = onMessage;
   platform::ui::ScopedFrontend scopedFrontend(frontend);
   const RunOutcome outcome = Run();
@@ -190,19 +189,6 @@ std::vector<platform::Op> JournalTest::CountUpdateCalls() {
       [&] { done = true; });
   EXPECT_EQ(record.outcome, RunOutcome::kUpdated);
   return ops;
-}
-
-Tree FastTree(const std::string& host) {
-  Tree tree;
-  if (!fs::exists(host)) return tree;
-  for (const auto& entry : fs::recursive_directory_iterator(host)) {
-    if (!entry.is_regular_file()) continue;
-    Bytes bytes(static_cast<std::size_t>(entry.file_size()));
-    std::ifstream in(entry.path(), std::ios::binary);
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    tree[fs::relative(entry.path(), host).string()] = std::move(bytes);
-  }
-  return tree;
 }
 
 std::string TreeDiff(const Tree& actual, const Tree& expected) {

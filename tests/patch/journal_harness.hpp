@@ -17,41 +17,6 @@ namespace qor::patch::testing {
 /// (one past its end), and a patch file built for it. Made once, on a drive of its own.
 const SampleFiles& CompactSample();
 
-/// Every file below a host folder by its path relative to it, with its bytes (read whole).
-Tree FastTree(const std::string& host);
-
-/// A frontend that passes everything on to a scripted one and calls `onUpdateStart` when
-/// the progress bar is hidden: the last thing the run does before the update steps.
-class UpdateStartFrontend final : public platform::ui::Frontend {
- public:
-  explicit UpdateStartFrontend(platform::ui::ScriptedFrontend& inner) : inner_(inner) {}
-  void ShowMessage(std::string_view text) override {
-    inner_.ShowMessage(text);
-    if (onMessage) onMessage();
-  }
-  void ShowException(std::string_view text) override { inner_.ShowException(text); }
-  void SetProgressMax(std::uint64_t maximum) override { inner_.SetProgressMax(maximum); }
-  void SetProgressPosition(std::uint64_t position) override {
-    inner_.SetProgressPosition(position);
-  }
-  void SetProgressVisible(bool visible) override {
-    inner_.SetProgressVisible(visible);
-    if (!visible && onUpdateStart) onUpdateStart();
-  }
-  void ProcessMessages() override { inner_.ProcessMessages(); }
-  platform::ui::WindowAnswer ShowWindow(const platform::ui::WindowView& view) override {
-    return inner_.ShowWindow(view);
-  }
-  int ShowViewer(const platform::ui::ViewerView& view) override { return inner_.ShowViewer(view); }
-  const platform::ui::TextMetrics& Metrics() const override { return inner_.Metrics(); }
-
-  std::function<void()> onUpdateStart;
-  std::function<void()> onMessage;
-
- private:
-  platform::ui::ScriptedFrontend& inner_;
-};
-
 /// What one run showed and how it ended.
 struct RunRecord {
   RunOutcome outcome = RunOutcome::kNotRun;
@@ -69,7 +34,7 @@ class JournalTest : public PatchTest {
   /// Puts the pristine installation back in place of C:\QOR.
   void Reset();
   /// The installation's files now.
-  Tree Installed() const { return FastTree(Host("")); }
+  Tree Installed() const { return ReadTree(Host("")); }
 
   /// Runs the patch through a FaultEnv over the fake drives; `arm` is called with it where
   /// the update steps begin (after unpacking), and `onMessage` after every plain message.

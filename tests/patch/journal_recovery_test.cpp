@@ -33,10 +33,10 @@ class JournalRunTest : public JournalTest {
   /// Writes `entries` as the journal of C:\QOR and `backups` (index -> bytes) beside it.
   void PlantJournal(const std::vector<JournalEntry>& entries,
                     const std::map<std::size_t, Bytes>& backups = {}) {
-    WriteHostFile(Host(std::string(kJournalName)), EncodeJournal(entries));
+    WriteHost(Host(std::string(kJournalName)), EncodeJournal(entries));
     fs::create_directories(Host(std::string(kBackupFolderName)));
     for (const auto& [index, bytes] : backups) {
-      WriteHostFile(Host(std::string(kBackupFolderName) + "/" + BackupName(index)), bytes);
+      WriteHost(Host(std::string(kBackupFolderName) + "/" + BackupName(index)), bytes);
     }
   }
 
@@ -83,7 +83,7 @@ TEST_F(JournalRunTest, AFailureInTheKnowledgeFilesUndoesTheClearedFlagsAndEveryt
   Prepare(true);
   // The Ukrainian folder comes last; a knowledge file there that is no record file fails
   // after the adm flags were cleared and the Russian knowledge files refilled.
-  WriteHostFile(Host("Ukr/LPD/sub/akb3.dat"), Bytes(64, 0x5A));
+  WriteHost(Host("Ukr/LPD/sub/akb3.dat"), Bytes(64, 0x5A));
   const Tree before = Installed();
   const RunRecord run = RunClean();
   EXPECT_EQ(run.outcome, RunOutcome::kFailed);
@@ -124,9 +124,9 @@ TEST_F(JournalRunTest, AnUndoingThatFailsKeepsTheJournalForTheNextStart) {
 TEST_F(JournalRunTest, StaleLeftoversWithoutAJournalAreRemovedAtStart) {
   Prepare(false);
   const Tree plain = PlainlyUpdated();
-  WriteHostFile(Host(std::string(kBackupFolderName) + "/0"), Bytes(10, 1));
-  WriteHostFile(Host(std::string(kBackupFolderName) + "/7.tmp"), Bytes(10, 2));
-  WriteHostFile(Host(std::string(kJournalTempName)), Bytes(10, 3));
+  WriteHost(Host(std::string(kBackupFolderName) + "/0"), Bytes(10, 1));
+  WriteHost(Host(std::string(kBackupFolderName) + "/7.tmp"), Bytes(10, 2));
+  WriteHost(Host(std::string(kJournalTempName)), Bytes(10, 3));
   const RunRecord run = RunClean();
   EXPECT_EQ(run.messages, kDoneOnly);
   EXPECT_EQ(TreeDiff(Installed(), plain), "");
@@ -144,10 +144,10 @@ class DamagedJournalTest : public JournalRunTest, public ::testing::WithParamInt
 TEST_P(DamagedJournalTest, StopsWithTheJournalsErrorAndTouchesNothing) {
   Prepare(true);
   const std::string outside = DriveHost('D', "outside");
-  WriteHostFile(outside + "/victim.txt", Bytes(33, 0x44));
+  WriteHost(outside + "/victim.txt", Bytes(33, 0x44));
   GetParam().plant(*this, outside);
   const Tree before = Installed();
-  const Tree outsideBefore = FastTree(outside);
+  const Tree outsideBefore = ReadTree(outside);
 
   const RunRecord run = RunClean();
   EXPECT_EQ(run.outcome, RunOutcome::kFailed);
@@ -156,7 +156,7 @@ TEST_P(DamagedJournalTest, StopsWithTheJournalsErrorAndTouchesNothing) {
   EXPECT_THAT(run.exceptions[0], HasSubstr(std::string(kJournalName)));
   EXPECT_TRUE(run.messages.empty());
   EXPECT_EQ(TreeDiff(Installed(), before), "");
-  EXPECT_EQ(TreeDiff(FastTree(outside), outsideBefore), "");
+  EXPECT_EQ(TreeDiff(ReadTree(outside), outsideBefore), "");
   EXPECT_TRUE(fs::is_symlink(Host("Lnk")) || !HostExists(Host("Lnk")));
 }
 
@@ -165,13 +165,13 @@ const Damage kDamages[] = {
      [](JournalRunTest& t, const std::string&) {
        Bytes journal = EncodeJournal({{ChangeKind::kReplace, "Exe\\qor.exe", true, 0}});
        journal[14] ^= 0x01;
-       WriteHostFile(t.HostPath(std::string(kJournalName)), journal);
+       WriteHost(t.HostPath(std::string(kJournalName)), journal);
      }},
     {"CutShort",
      [](JournalRunTest& t, const std::string&) {
        Bytes journal = EncodeJournal({{ChangeKind::kReplace, "Exe\\qor.exe", true, 0}});
        journal.resize(journal.size() - 5);
-       WriteHostFile(t.HostPath(std::string(kJournalName)), journal);
+       WriteHost(t.HostPath(std::string(kJournalName)), journal);
      }},
     {"PathUpOutOfTheInstallation",
      [](JournalRunTest& t, const std::string&) {
@@ -207,7 +207,7 @@ INSTANTIATE_TEST_SUITE_P(Journals, DamagedJournalTest, ::testing::ValuesIn(kDama
 TEST_F(JournalTest, TheUndoLogRestoresOverlappingRangesAndIgnoresARecordCutShort) {
   Bytes original(100);
   for (std::size_t i = 0; i < original.size(); ++i) original[i] = static_cast<std::uint8_t>(i);
-  WriteHostFile(DriveHost('C', "J/data"), original);
+  WriteHost(DriveHost('C', "J/data"), original);
   {
     JournaledChanges journal("C:\\J\\");
     const WriteRange first[] = {{10, 20}, {90, 30}};
@@ -215,21 +215,21 @@ TEST_F(JournalTest, TheUndoLogRestoresOverlappingRangesAndIgnoresARecordCutShort
     Bytes changed = original;
     changed.resize(120, 0xEE);
     for (std::size_t i = 10; i < 30; ++i) changed[i] = 0xAA;
-    WriteHostFile(DriveHost('C', "J/data"), changed);
+    WriteHost(DriveHost('C', "J/data"), changed);
     journal.BeforeWrite("C:\\J\\data", 20, 15);  // overlaps the first range, after its write
     for (std::size_t i = 20; i < 35; ++i) changed[i] = 0xBB;
-    WriteHostFile(DriveHost('C', "J/data"), changed);
+    WriteHost(DriveHost('C', "J/data"), changed);
     // Destroyed without commit, as a crash would leave it.
   }
   const std::string log = DriveHost('C', "J/" + std::string(kBackupFolderName) + "/0");
-  Bytes bytes = ReadHostFile(log);
+  Bytes bytes = ReadHostBytes(log);
   Bytes torn;
   AppendUndoRecord(torn, 0, Bytes(40, 0x77));
   bytes.insert(bytes.end(), torn.begin(), torn.begin() + 30);
-  WriteHostFile(log, bytes);
+  WriteHost(log, bytes);
 
   EXPECT_TRUE(RecoverInterruptedUpdate("C:\\J\\"));
-  EXPECT_EQ(ReadHostFile(DriveHost('C', "J/data")), original);
+  EXPECT_EQ(ReadHostBytes(DriveHost('C', "J/data")), original);
   EXPECT_FALSE(HostExists(DriveHost('C', "J/" + std::string(kJournalName))));
   EXPECT_FALSE(HostExists(DriveHost('C', "J/" + std::string(kBackupFolderName))));
   EXPECT_FALSE(RecoverInterruptedUpdate("C:\\J\\"));
@@ -239,7 +239,7 @@ TEST_F(JournalTest, TheUndoLogRestoresOverlappingRangesAndIgnoresARecordCutShort
 // recorded leaves the file as it was instead of cutting it to nothing.
 TEST_F(JournalTest, AnOriginalSizeThatCannotBeReadRefusesTheWrite) {
   const Bytes original(100, 0x11);
-  WriteHostFile(DriveHost('C', "J/data"), original);
+  WriteHost(DriveHost('C', "J/data"), original);
   JournaledChanges journal("C:\\J\\");
   {
     platform::FaultEnv faults(platform::CurrentEnv());
@@ -248,7 +248,7 @@ TEST_F(JournalTest, AnOriginalSizeThatCannotBeReadRefusesTheWrite) {
     EXPECT_THROW(journal.BeforeWrite("C:\\J\\data", 10, 20), messages::ZError);
   }
   journal.Rollback();
-  EXPECT_EQ(ReadHostFile(DriveHost('C', "J/data")), original);
+  EXPECT_EQ(ReadHostBytes(DriveHost('C', "J/data")), original);
   EXPECT_FALSE(HostExists(DriveHost('C', "J/" + std::string(kJournalName))));
 }
 

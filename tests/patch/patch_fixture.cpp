@@ -8,8 +8,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <span>
 
 #include "archive/patchbuild.hpp"
@@ -52,7 +50,7 @@ SampleFiles MakeSample() {
 
   Bytes image(64 * 1024);
   for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<std::uint8_t>(i * 131 + 7);
-  WriteHostFile(drives.HostRoot('T') + "/image.bin", image);
+  WriteHost(drives.HostRoot('T') + "/image.bin", image);
   archive::PatchBuildOptions build;
   build.image = "T:\\image.bin";
   build.itemsDir = made.itemsDir;
@@ -82,23 +80,6 @@ const SampleFiles& Sample() {
   return files;
 }
 
-Bytes ReadHostFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteHostFile(const std::string& path, const Bytes& bytes) {
-  fs::create_directories(fs::path(path).parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-}
-
-bool HostExists(const std::string& path) {
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0;
-}
-
 Bytes Resealed(Bytes file, archive::PayloadTrailer trailer) {
   if (file.size() < archive::kTrailerSize) file.resize(archive::kTrailerSize);
   const std::span<std::uint8_t, archive::kTrailerSize> tail(
@@ -109,17 +90,6 @@ Bytes Resealed(Bytes file, archive::PayloadTrailer trailer) {
   trailer.checksumHigh = sum.high;
   archive::WriteTrailer(trailer, tail);
   return file;
-}
-
-Tree ReadTree(const std::string& host) {
-  Tree tree;
-  if (!fs::exists(host)) return tree;
-  for (const auto& entry : fs::recursive_directory_iterator(host)) {
-    if (entry.is_regular_file()) {
-      tree[fs::relative(entry.path(), host).string()] = ReadHostFile(entry.path().string());
-    }
-  }
-  return tree;
 }
 
 std::vector<Destination> ReplacedFiles() {
@@ -157,9 +127,9 @@ void PatchTest::Install(bool lpd) {
   const std::string root = DriveHost('C', "QOR");
   fs::copy(Sample().installHost, root, fs::copy_options::recursive);
   fs::copy_file(Sample().patchHost, root + "/Exe/patch2100_1.exe");
-  Bytes cfg = ReadHostFile(root + "/CFG/cfg.qor");
+  Bytes cfg = ReadHostBytes(root + "/CFG/cfg.qor");
   cfg[config::kCfgVariant] = lpd ? 1 : 0;
-  WriteHostFile(root + "/CFG/cfg.qor", cfg);
+  WriteHost(root + "/CFG/cfg.qor", cfg);
 }
 
 std::string PatchTest::Host(std::string_view relative) const {

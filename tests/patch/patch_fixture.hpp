@@ -19,6 +19,7 @@
 #include "platform/ui/frontend.hpp"
 #include "platform/ui/scripted.hpp"
 #include "record_bytes.hpp"
+#include "support/host_files.hpp"
 
 namespace qor::patch::testing {
 
@@ -36,20 +37,17 @@ const SampleFiles& Sample();
 /// Fake drives of the given letters, without free-space caps.
 std::vector<platform::FakeDriveOptions> Drives(std::string_view letters);
 
-/// The whole host file (empty when missing).
-Bytes ReadHostFile(const std::string& path);
-/// Writes a whole host file.
-void WriteHostFile(const std::string& path, const Bytes& bytes);
-/// True when the host path exists (a link counts).
-bool HostExists(const std::string& path);
+using qor::testing::HostExists;
+using qor::testing::ReadHostBytes;
+using qor::testing::ReadTree;
+using qor::testing::WriteHost;
 
 /// `file` (a patch file) with its last 152 bytes replaced by `trailer`, whose checksum
 /// words are recomputed over the new file: a patch file that passes the self-check.
 Bytes Resealed(Bytes file, archive::PayloadTrailer trailer);
 
-/// Every file below a host folder by its path relative to it, with its bytes.
+/// Every file below a host folder by its path relative to it, with its bytes (ReadTree).
 using Tree = std::map<std::string, Bytes>;
-Tree ReadTree(const std::string& host);
 
 /// The payload destinations: item index and path relative to the installation root (host
 /// form).
@@ -62,11 +60,17 @@ struct Destination {
 std::vector<Destination> ReplacedFiles();
 
 /// A frontend that passes everything on to a scripted frontend and records the progress
-/// bar's maxima and visibility; `onProcessMessages` runs whenever messages are processed.
+/// bar's maxima and visibility. The hooks, when set, run: `onProcessMessages` whenever
+/// messages are processed (before the scripted frontend), `onMessage` after every plain
+/// message, `onProgressHidden` after the progress bar is hidden (the last thing a run does
+/// before the update steps).
 class FrontendSpy final : public platform::ui::Frontend {
  public:
   explicit FrontendSpy(platform::ui::ScriptedFrontend& inner) : inner_(inner) {}
-  void ShowMessage(std::string_view text) override { inner_.ShowMessage(text); }
+  void ShowMessage(std::string_view text) override {
+    inner_.ShowMessage(text);
+    if (onMessage) onMessage();
+  }
   void ShowException(std::string_view text) override { inner_.ShowException(text); }
   void SetProgressMax(std::uint64_t maximum) override {
     maxima.push_back(maximum);
@@ -78,6 +82,7 @@ class FrontendSpy final : public platform::ui::Frontend {
   void SetProgressVisible(bool visible) override {
     visibility.push_back(visible);
     inner_.SetProgressVisible(visible);
+    if (!visible && onProgressHidden) onProgressHidden();
   }
   void ProcessMessages() override {
     if (onProcessMessages) onProcessMessages();
@@ -92,6 +97,8 @@ class FrontendSpy final : public platform::ui::Frontend {
   std::vector<std::uint64_t> maxima;  ///< every maximum set, in order
   std::vector<bool> visibility;       ///< every visibility set, in order
   std::function<void()> onProcessMessages;
+  std::function<void()> onMessage;
+  std::function<void()> onProgressHidden;
 
  private:
   platform::ui::ScriptedFrontend& inner_;

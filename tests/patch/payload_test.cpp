@@ -34,8 +34,8 @@ class PayloadTest : public PatchTest {
     recfile::SFile file("C:\\QOR\\Exe\\patch2100_1.exe", recfile::zfmRead);
     return form.VerifyPatchFile(file);
   }
-  void WritePatch(const Bytes& bytes) { WriteHostFile(Host("Exe/patch2100_1.exe"), bytes); }
-  Bytes Patch() { return ReadHostFile(Host("Exe/patch2100_1.exe")); }
+  void WritePatch(const Bytes& bytes) { WriteHost(Host("Exe/patch2100_1.exe"), bytes); }
+  Bytes Patch() { return ReadHostBytes(Host("Exe/patch2100_1.exe")); }
 };
 
 TEST_F(PayloadTest, AnIntactFileLoadsItsTrailer) {
@@ -140,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(Items, UnpackFailureTest,
 TEST_F(PayloadTest, AMissingPatchFileShowsTheFileErrorAndTouchesNoDrive) {
   Install();
   fs::remove(Host("Exe/patch2100_1.exe"));
-  WriteHostFile(DriveHost('D', "~qorpack.tmp/left.bin"), Bytes(5, 5));
+  WriteHost(DriveHost('D', "~qorpack.tmp/left.bin"), Bytes(5, 5));
   const Tree before = ReadTree(drives_->Base());
 
   EXPECT_EQ(Run(), RunOutcome::kFailed);
@@ -157,9 +157,9 @@ TEST_F(PayloadTest, ThePatchFileNameIsAParameter) {
   EXPECT_EQ(Run("C:\\QOR\\Exe", "D:\\p.bin"), RunOutcome::kUpdated);
   EXPECT_THAT(Messages(), ElementsAre(std::string(kMsgDone)));
 
-  Bytes bytes = ReadHostFile(DriveHost('D', "p.bin"));
+  Bytes bytes = ReadHostBytes(DriveHost('D', "p.bin"));
   bytes[10] ^= 1;
-  WriteHostFile(DriveHost('D', "p.bin"), bytes);
+  WriteHost(DriveHost('D', "p.bin"), bytes);
   ui_.ClearShown();
   EXPECT_EQ(Run("C:\\QOR\\Exe", "D:\\p.bin"), RunOutcome::kStopped);
   EXPECT_THAT(Messages(), ElementsAre(std::string(kMsgBadChecksum) + "D:\\p.bin"));
@@ -190,15 +190,15 @@ TEST_F(LinkTest, ATemporaryFolderThatIsALinkIsReplacedByARealFolder) {
 
   EXPECT_TRUE(fs::is_directory(fs::symlink_status(DriveHost('D', "~qorpack.tmp"))));
   EXPECT_TRUE(fs::is_empty(Outside("elsewhere")));
-  EXPECT_EQ(ReadHostFile(DriveHost('D', "~qorpack.tmp/rupdt.016")),
-            ReadHostFile(Sample().itemsHost + "/rupdt.016"));
+  EXPECT_EQ(ReadHostBytes(DriveHost('D', "~qorpack.tmp/rupdt.016")),
+            ReadHostBytes(Sample().itemsHost + "/rupdt.016"));
   EXPECT_EQ(path, "D:\\~qorpack.tmp\\rupdt.016");
 }
 
 TEST_F(LinkTest, LinksAtAnItemsNamesAreRemovedAsLinks) {
   Install();
-  WriteHostFile(Outside("precious.txt"), Bytes{'k', 'e', 'e', 'p'});
-  WriteHostFile(Outside("also.txt"), Bytes{'a'});
+  WriteHost(Outside("precious.txt"), Bytes{'k', 'e', 'e', 'p'});
+  WriteHost(Outside("also.txt"), Bytes{'a'});
   fs::create_directories(DriveHost('D', "~qorpack.tmp"));
   fs::create_symlink(Outside("precious.txt"), DriveHost('D', "~qorpack.tmp/korstd"));
   fs::create_symlink(Outside("also.txt"), DriveHost('D', "~qorpack.tmp/korstdtmp"));
@@ -211,22 +211,22 @@ TEST_F(LinkTest, LinksAtAnItemsNamesAreRemovedAsLinks) {
   file.Seek(static_cast<std::int64_t>(at));
   form.ExtractItem(file, "korstd", form.PackedSize[3]);
 
-  EXPECT_EQ(ReadHostFile(Outside("precious.txt")), (Bytes{'k', 'e', 'e', 'p'}));
-  EXPECT_EQ(ReadHostFile(Outside("also.txt")), Bytes{'a'});
+  EXPECT_EQ(ReadHostBytes(Outside("precious.txt")), (Bytes{'k', 'e', 'e', 'p'}));
+  EXPECT_EQ(ReadHostBytes(Outside("also.txt")), Bytes{'a'});
   EXPECT_FALSE(fs::is_symlink(DriveHost('D', "~qorpack.tmp/korstd")));
-  EXPECT_EQ(ReadHostFile(DriveHost('D', "~qorpack.tmp/korstd")),
-            ReadHostFile(Sample().itemsHost + "/korstd"));
+  EXPECT_EQ(ReadHostBytes(DriveHost('D', "~qorpack.tmp/korstd")),
+            ReadHostBytes(Sample().itemsHost + "/korstd"));
   EXPECT_FALSE(HostExists(DriveHost('D', "~qorpack.tmp/korstdtmp")));
 }
 
 TEST_F(LinkTest, AWholeRunLeavesTheTargetOfALeftOverLinkAlone) {
   Install();
-  WriteHostFile(Outside("elsewhere/keep.bin"), Bytes(3, 3));
+  WriteHost(Outside("elsewhere/keep.bin"), Bytes(3, 3));
   fs::create_directory_symlink(Outside("elsewhere"), DriveHost('C', "~qorpack.tmp"));
   fs::create_directory_symlink(Outside("elsewhere"), DriveHost('D', "~qorpack.tmp"));
   EXPECT_EQ(Run(), RunOutcome::kUpdated);
   EXPECT_EQ(ReadTree(Outside("elsewhere")).size(), 1u);
-  EXPECT_EQ(ReadHostFile(Outside("elsewhere/keep.bin")), Bytes(3, 3));
+  EXPECT_EQ(ReadHostBytes(Outside("elsewhere/keep.bin")), Bytes(3, 3));
   EXPECT_FALSE(TempFolderExists('C'));
   EXPECT_FALSE(TempFolderExists('D'));
 }

@@ -3,7 +3,6 @@
 // its run gives what a run that never failed gives.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -25,15 +24,10 @@ class RollbackCrashTest : public JournalTest, public ::testing::WithParamInterfa
   /// Runs the patch in a child process whose `arm` is applied where the update begins; the
   /// child leaves with _exit, so nothing of its own is tidied up. Returns its exit code.
   int RunInChild(const std::function<void(platform::FaultEnv&)>& arm) {
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
+    return qor::testing::RunInChild([&] {
       RunArmed(arm);
-      ::_exit(0);
-    }
-    int status = 0;
-    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
+      return 0;
+    });
   }
 
   /// Dies at the `n`-th changing call counted from where the hook is armed.

@@ -15,7 +15,7 @@ namespace {
 using ::testing::ElementsAre;
 
 Bytes Item(std::size_t i) {
-  return ReadHostFile(Sample().itemsHost + "/" + std::string(archive::ItemNames[i]));
+  return ReadHostBytes(Sample().itemsHost + "/" + std::string(archive::ItemNames[i]));
 }
 
 bool Contains(const std::string& text, std::string_view part) {
@@ -33,7 +33,7 @@ TEST_P(VariantRunTest, UpdatesTheInstallationAndASecondRunChangesNothing) {
   const bool lpd = GetParam();
   Install(lpd);
   // A left-over folder of an interrupted run on the other drive goes too.
-  WriteHostFile(DriveHost('D', "~qorpack.tmp/old/left.bin"), Bytes(10, 1));
+  WriteHost(DriveHost('D', "~qorpack.tmp/old/left.bin"), Bytes(10, 1));
   const Tree before = ReadTree(Host(""));
 
   EXPECT_EQ(Run(), RunOutcome::kUpdated);

@@ -47,8 +47,8 @@ TEST_F(PatchTest, LeftOverFoldersGoFromEveryDriveEvenWhenThereIsNoRoom) {
   UseDrives({{'C', std::uint64_t{1000}}, {'D', std::uint64_t{2000}}, {'E', std::uint64_t{10}}});
   Install();
   for (char letter : {'C', 'D', 'E'}) {
-    WriteHostFile(DriveHost(letter, "~qorpack.tmp/sub/rupdt.016tmp"), Bytes(100, 1));
-    WriteHostFile(DriveHost(letter, "~qorpack.tmp/a2"), Bytes(100, 2));
+    WriteHost(DriveHost(letter, "~qorpack.tmp/sub/rupdt.016tmp"), Bytes(100, 1));
+    WriteHost(DriveHost(letter, "~qorpack.tmp/a2"), Bytes(100, 2));
   }
   EXPECT_EQ(Run(), RunOutcome::kStopped);
   EXPECT_THAT(Messages(), ElementsAre(std::string(kMsgNoSpace)));

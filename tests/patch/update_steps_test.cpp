@@ -24,19 +24,19 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
 Bytes Item(std::size_t i) {
-  return ReadHostFile(Sample().itemsHost + "/" + std::string(archive::ItemNames[i]));
+  return ReadHostBytes(Sample().itemsHost + "/" + std::string(archive::ItemNames[i]));
 }
 
 TEST_F(PatchTest, ARecordThatCannotBeReadEndsTheFlagStepForItsFile) {
   Install();
   const std::string path = Host("Rus/LSS/admss.rus");
-  const Bytes original = ReadHostFile(path);
+  const Bytes original = ReadHostBytes(path);
   const auto records = LogicalFile(original, 1);
   ASSERT_GT(records.size(), 8u);
   Bytes damaged = original;
   damaged[records[5].address + 5] = 0;  // length 0: the record cannot be read
   damaged[records[5].address + 6] = 0;
-  WriteHostFile(path, damaged);
+  WriteHost(path, damaged);
 
   platform::ui::Application app;
   Tfpatch210 form(app);
@@ -47,24 +47,24 @@ TEST_F(PatchTest, ARecordThatCannotBeReadEndsTheFlagStepForItsFile) {
   for (std::size_t i = 0; i < 5; ++i) {
     if (records[i].data.size() > 5) wanted[records[i].address + 7 + 5] &= 0xFE;
   }
-  EXPECT_TRUE(ReadHostFile(path) == wanted);
+  EXPECT_TRUE(ReadHostBytes(path) == wanted);
   EXPECT_TRUE(ui_.Shown().empty());
 }
 
 TEST_F(PatchTest, AMissingAdmFileIsSkippedSilently) {
   Install();
-  const Bytes before = ReadHostFile(Host("Ukr/LSS/admss.ukr"));
+  const Bytes before = ReadHostBytes(Host("Ukr/LSS/admss.ukr"));
   fs::remove(Host("Ukr/LDC/admdc.ukr"));
   EXPECT_EQ(Run(), RunOutcome::kUpdated);
   EXPECT_THAT(Messages(), ElementsAre(std::string(kMsgDone)));
   EXPECT_FALSE(HostExists(Host("Ukr/LDC/admdc.ukr")));
-  EXPECT_EQ(ReadHostFile(Host("Ukr/LSS/admss.ukr")), ClearedAdm(before));
+  EXPECT_EQ(ReadHostBytes(Host("Ukr/LSS/admss.ukr")), ClearedAdm(before));
 }
 
 TEST_F(PatchTest, AKnowledgeFileWithAnEmptyLogicalFile3IsLeftAlone) {
   Install();
-  const Bytes empty = ReadHostFile(Host("Rus/LPD/ekb3.dat"));
-  const Bytes qualifying = ReadHostFile(Host("Rus/LPD/pkb3z.dat"));
+  const Bytes empty = ReadHostBytes(Host("Rus/LPD/ekb3.dat"));
+  const Bytes qualifying = ReadHostBytes(Host("Rus/LPD/pkb3z.dat"));
   ASSERT_TRUE(LogicalFile(empty, 3).empty());
   fs::copy_file(Sample().itemsHost + "/dop.qor", DriveHost('D', "dop.qor"));
 
@@ -77,16 +77,16 @@ TEST_F(PatchTest, AKnowledgeFileWithAnEmptyLogicalFile3IsLeftAlone) {
   form.CopyKbFiles("C:\\QOR\\Rus\\LPD\\", true);
   form.DopFile.reset();
 
-  EXPECT_EQ(ReadHostFile(Host("Rus/LPD/ekb3.dat")), empty);
-  EXPECT_NE(ReadHostFile(Host("Rus/LPD/pkb3z.dat")), qualifying);
-  EXPECT_EQ(LogicalFile(ReadHostFile(Host("Rus/LPD/pkb3z.dat")), 3).size(),
+  EXPECT_EQ(ReadHostBytes(Host("Rus/LPD/ekb3.dat")), empty);
+  EXPECT_NE(ReadHostBytes(Host("Rus/LPD/pkb3z.dat")), qualifying);
+  EXPECT_EQ(LogicalFile(ReadHostBytes(Host("Rus/LPD/pkb3z.dat")), 3).size(),
             LogicalFile(Item(2), 40).size());
 }
 
 TEST_F(PatchTest, MergeStd1WritesEveryCorrectionInOrderAndAppends) {
   Bytes std1(1000);
   for (std::size_t i = 0; i < std1.size(); ++i) std1[i] = static_cast<std::uint8_t>(i);
-  WriteHostFile(DriveHost('C', "std1"), std1);
+  WriteHost(DriveHost('C', "std1"), std1);
   Bytes korstd;
   auto put = [&korstd](std::uint16_t word, std::uint16_t len, std::uint32_t offset,
                        std::uint8_t fill, std::size_t count) {
@@ -104,9 +104,9 @@ TEST_F(PatchTest, MergeStd1WritesEveryCorrectionInOrderAndAppends) {
   put(0xC001, 4 + 30, 990, 0xCC, 30);  // a deleted mark changes nothing here; past the end
   korstd.insert(korstd.end(), {0x00, 0x60, 0xFF, 0xFF});
   put(0x4001, 4 + 3, 0, 0xDD, 3);  // after the end-of-file record: not read
-  WriteHostFile(DriveHost('C', "korstd"), korstd);
+  WriteHost(DriveHost('C', "korstd"), korstd);
   const Bytes appstd = {1, 2, 3, 4, 5};
-  WriteHostFile(DriveHost('C', "appstd"), appstd);
+  WriteHost(DriveHost('C', "appstd"), appstd);
 
   MergeStd1("C:\\std1", "C:\\korstd", "C:\\appstd");
 
@@ -116,21 +116,21 @@ TEST_F(PatchTest, MergeStd1WritesEveryCorrectionInOrderAndAppends) {
   wanted.resize(1020);
   std::fill(wanted.begin() + 990, wanted.end(), 0xCC);
   wanted.insert(wanted.end(), appstd.begin(), appstd.end());
-  EXPECT_EQ(ReadHostFile(DriveHost('C', "std1")), wanted);
+  EXPECT_EQ(ReadHostBytes(DriveHost('C', "std1")), wanted);
 }
 
 TEST_F(PatchTest, MergeStd1RaisesWhenAnItemCannotBeRead) {
-  WriteHostFile(DriveHost('C', "std1"), Bytes(100, 1));
-  WriteHostFile(DriveHost('C', "korstd"), Bytes{0x00, 0x60, 0xFF, 0xFF});
+  WriteHost(DriveHost('C', "std1"), Bytes(100, 1));
+  WriteHost(DriveHost('C', "korstd"), Bytes{0x00, 0x60, 0xFF, 0xFF});
   EXPECT_THROW(MergeStd1("C:\\std1", "C:\\korstd", "C:\\missing"), platform::Exception);
   EXPECT_THROW(MergeStd1("C:\\std1", "C:\\missing", "C:\\korstd"), platform::Exception);
 }
 
 TEST_F(PatchTest, MergeStd1RaisesWhenAWriteFails) {
-  WriteHostFile(DriveHost('C', "std1"), Bytes(100, 1));
+  WriteHost(DriveHost('C', "std1"), Bytes(100, 1));
   const Bytes korstd = {0x01, 0x40, 6, 0, 10, 0, 0, 0, 7, 7, 0x00, 0x60, 0xFF, 0xFF};
-  WriteHostFile(DriveHost('C', "korstd"), korstd);
-  WriteHostFile(DriveHost('C', "appstd"), Bytes(50, 2));
+  WriteHost(DriveHost('C', "korstd"), korstd);
+  WriteHost(DriveHost('C', "appstd"), Bytes(50, 2));
   platform::FaultEnv fault(drives_->env());
   platform::ScopedEnv scoped(fault);
   fault.FailNth(platform::kOpWrite, 2, platform::kErrorDiskFull);  // the appendix
@@ -160,12 +160,12 @@ TEST_F(PatchTest, AMissingDestinationFolderEndsTheRunWithTheCopyError) {
 
 TEST_F(PatchTest, AStd1OfAnotherSizeIsUpdatedAgain) {
   Install();
-  Bytes std1 = ReadHostFile(Host("Base/std1"));
+  Bytes std1 = ReadHostBytes(Host("Base/std1"));
   std1.resize(Sample().trailer.Std1Size + 10, 0x55);  // larger than the updated size
-  WriteHostFile(Host("Base/std1"), std1);
+  WriteHost(Host("Base/std1"), std1);
   EXPECT_EQ(Run(), RunOutcome::kUpdated);
-  EXPECT_EQ(ReadHostFile(Host("Base/std1")), MergedStd1(std1, Item(3), Item(4)));
-  EXPECT_EQ(ReadHostFile(Host("Exe/qor.exe")), Item(8));
+  EXPECT_EQ(ReadHostBytes(Host("Base/std1")), MergedStd1(std1, Item(3), Item(4)));
+  EXPECT_EQ(ReadHostBytes(Host("Exe/qor.exe")), Item(8));
 }
 
 std::string Lower(std::string text) {
@@ -194,7 +194,7 @@ class RecordingChanges : public InstallChanges {
     std::string key =
         Lower(platform::Cp1251ToUtf8(target.substr(std::string_view("C:\\QOR\\").size())));
     std::replace(key.begin(), key.end(), '\\', '/');
-    if (named.insert(key).second) firstSeen[key] = ReadHostFile(hostRoot + "/" + realName[key]);
+    if (named.insert(key).second) firstSeen[key] = ReadHostBytes(hostRoot + "/" + realName[key]);
   }
 };
 

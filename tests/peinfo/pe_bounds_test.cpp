@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include "peinfo/sample_image.hpp"
 #include "platform/env.hpp"
 #include "platform/fake_drives.hpp"
+#include "support/host_files.hpp"
 
 namespace qor::peinfo {
 namespace {
@@ -270,8 +270,7 @@ TEST(PeBounds, FunctionBodiesCutOffInAFile) {
   const std::vector<std::uint8_t> file = FileImage(layout);
   platform::FakeDrives drives(std::vector<platform::FakeDriveOptions>{{'C', {}}});
   platform::ScopedEnv scoped(drives.env());
-  std::ofstream(drives.HostRoot('C') + "/cut.dll", std::ios::binary)
-      .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+  qor::testing::WriteHost(drives.HostRoot('C') + "/cut.dll", file);
   TPE_Class pe;
   ASSERT_TRUE(pe.Open("C:\\cut.dll"));
   ASSERT_EQ(pe.GImageSize(), 0x620u);

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -12,6 +11,7 @@
 #include "peinfo/sample_image.hpp"
 #include "platform/env.hpp"
 #include "platform/fake_drives.hpp"
+#include "support/host_files.hpp"
 
 namespace qor::peinfo {
 namespace {
@@ -73,9 +73,7 @@ class SampleTest : public ::testing::TestWithParam<bool> {
           std::vector<platform::FakeDriveOptions>{{'C', {}}});
       scoped_ = std::make_unique<platform::ScopedEnv>(drives_->env());
       const std::vector<std::uint8_t> file = FileImage(layout);
-      std::ofstream(drives_->HostRoot('C') + "/sample.dll", std::ios::binary)
-          .write(reinterpret_cast<const char*>(file.data()),
-                 static_cast<std::streamsize>(file.size()));
+      qor::testing::WriteHost(drives_->HostRoot('C') + "/sample.dll", file);
       ASSERT_TRUE(pe_.Open("C:\\sample.dll"));
       ASSERT_NE(pe_.GBase(), nullptr);
       EXPECT_EQ(pe_.GImageSize(), file.size());
@@ -296,7 +294,8 @@ TEST(PeOpen, EmptyNameFailsMissingFileLeavesNoImage) {
   EXPECT_EQ(pe.GBase(), nullptr);
   EXPECT_EQ(pe.GFileName(), "C:\\missing.dll");
   EXPECT_EQ(pe.CountDirs() + pe.CountSects() + pe.CountExps(), 0);
-  std::ofstream(drives.HostRoot('C') + "/empty.dll");  // an empty file cannot be mapped
+  // An empty file cannot be mapped.
+  qor::testing::WriteHost(drives.HostRoot('C') + "/empty.dll", "");
   EXPECT_TRUE(pe.WFNamePE("C:\\empty.dll"));
   EXPECT_EQ(pe.GBase(), nullptr);
   EXPECT_TRUE(pe.Open("C:\\empty.dll and more", 12));  // only the first 12 characters

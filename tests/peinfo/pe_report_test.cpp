@@ -1,8 +1,6 @@
 // PE inspection reports: the three fixed-layout texts, line by line.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -13,6 +11,7 @@
 #include "platform/cp1251.hpp"
 #include "platform/env.hpp"
 #include "platform/fake_drives.hpp"
+#include "support/host_files.hpp"
 
 namespace qor::peinfo {
 namespace {
@@ -144,8 +143,7 @@ TEST_F(ReportTest, FileHoldsTheLinesEndingInCrLf) {
   for (const auto& lines : {pe_.DataDirLines(), pe_.SectionsLines(), pe_.ExportTblLines()}) {
     for (const std::string& line : lines) expected += line + "\r\n";
   }
-  std::ifstream in(drives.HostRoot('C') + "/report.txt", std::ios::binary);
-  const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string written = qor::testing::ReadHostString(drives.HostRoot('C') + "/report.txt");
   EXPECT_EQ(written, expected);
   EXPECT_NE(written.find("Вирт.адрес"_cp.str()), std::string::npos);  // 1251 bytes, not UTF-8
 }

@@ -4,12 +4,12 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "peinfo/pe_image.hpp"
 #include "peinfo/sample_image.hpp"
+#include "support/host_files.hpp"
 #include "support/tool_run.hpp"
 
 namespace qor::peinfo {
@@ -27,9 +27,7 @@ class QorPeTool : public ::testing::Test {
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(dir_);
     const std::vector<std::uint8_t> file = testing::FileImage(testing::SampleLayout());
-    std::ofstream(dir_ / "sample.dll", std::ios::binary)
-        .write(reinterpret_cast<const char*>(file.data()),
-               static_cast<std::streamsize>(file.size()));
+    qor::testing::WriteHost((dir_ / "sample.dll").string(), file);
   }
   void TearDown() override {
     std::error_code ec;

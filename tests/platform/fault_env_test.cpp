@@ -11,14 +11,14 @@
 
 #include "platform/errors.hpp"
 #include "platform/fake_drives.hpp"
-#include "platform/host_helpers.hpp"
+#include "support/host_files.hpp"
 
 namespace qor::platform {
 namespace {
 
-using testing::HostExists;
-using testing::ReadHost;
-using testing::WriteHost;
+using qor::testing::HostExists;
+using qor::testing::ReadHost;
+using qor::testing::WriteHost;
 
 class FaultEnvTest : public ::testing::Test {
  protected:
@@ -139,7 +139,7 @@ TEST_F(FaultEnvTest, HookSeesEveryMatchingCallBeforeItRuns) {
 TEST_F(FaultEnvTest, CrashAtTheNthChangingCallLeavesTheEarlierOnesDone) {
   // What a crash test does: a child dies at the n-th changing call; the parent inspects.
   for (std::uint64_t crashAt = 1; crashAt <= 3; ++crashAt) {
-    const int status = testing::RunInChild([&] {
+    const int status = qor::testing::RunInChild([&] {
       faults_.SetHook(kChangingOps, [&](Op, std::uint64_t count) {
         if (count == crashAt) ::_exit(42);
       });
@@ -196,7 +196,7 @@ TEST(FakeDrivesTest, FoldersComeAndGo) {
     // Whatever a test leaves behind goes: read-only files, closed folders, links.
     ASSERT_TRUE(fake.env().CreateDirectory("D:\\x"));
     WriteHost(rootD + "/x/ro.txt", "r");
-    testing::MakeHostReadOnly(rootD + "/x/ro.txt");
+    qor::testing::MakeHostReadOnly(rootD + "/x/ro.txt");
     ASSERT_EQ(::symlink("/", (rootD + "/x/link").c_str()), 0);
     ::chmod((rootD + "/x").c_str(), 0500);
     EXPECT_TRUE(HostExists(rootD + "/x/ro.txt"));

@@ -9,8 +9,8 @@
 #include "platform/cp1251.hpp"
 #include "platform/errors.hpp"
 #include "platform/fake_drives.hpp"
-#include "platform/host_helpers.hpp"
 #include "platform/posix_env.hpp"
+#include "support/host_files.hpp"
 
 namespace qor::platform {
 namespace {
@@ -57,8 +57,8 @@ TEST(DriveTableTest, RejectsMalformedTables) {
 TEST(DefaultEnvTest, TakesItsDrivesFromTheEnvironmentOnce) {
   FakeDrives fake({{'C', std::nullopt}});
   const std::string root = fake.HostRoot('C');
-  testing::WriteHost(root + "/QOR/file.txt", "x");
-  const int status = testing::RunInChild([&] {
+  qor::testing::WriteHost(root + "/QOR/file.txt", "x");
+  const int status = qor::testing::RunInChild([&] {
     const std::string table = "E=" + root + ",free=12345";
     ::setenv("QOR_DRIVES", table.c_str(), 1);
     Env& env = Env::Default();
@@ -74,7 +74,7 @@ TEST(DefaultEnvTest, TakesItsDrivesFromTheEnvironmentOnce) {
 }
 
 TEST(DefaultEnvTest, MalformedTableFallsBackToTheHostRootAsC) {
-  const int status = testing::RunInChild([] {
+  const int status = qor::testing::RunInChild([] {
     ::setenv("QOR_DRIVES", "C=relative", 1);
     ::freopen("/dev/null", "w", stderr);  // the warning is expected
     Env& env = Env::Default();

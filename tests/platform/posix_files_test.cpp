@@ -9,15 +9,15 @@
 #include "platform/cp1251.hpp"
 #include "platform/errors.hpp"
 #include "platform/fake_drives.hpp"
-#include "platform/host_helpers.hpp"
+#include "support/host_files.hpp"
 
 namespace qor::platform {
 namespace {
 
 using qor::operator""_cp;
-using testing::MakeHostReadOnly;
-using testing::ReadHost;
-using testing::WriteHost;
+using qor::testing::MakeHostReadOnly;
+using qor::testing::ReadHost;
+using qor::testing::WriteHost;
 
 class FileTest : public ::testing::Test {
  protected:
@@ -112,7 +112,7 @@ TEST_F(FileTest, ReadWriteSeekAndEndOfFile) {
 
 TEST_F(FileTest, WriteOnAFullDiskFailsWith112) {
   // The child may not grow files beyond 1000 bytes, which a write meets as a full disk.
-  const int status = testing::RunWithFileSizeLimit(1000, [this] {
+  const int status = qor::testing::RunWithFileSizeLimit(1000, [this] {
     auto file = OpenFile("C:\\full.bin", Access::kWrite, Disposition::kCreateNew);
     if (!file) return 1;
     const std::string data(1500, 'd');

@@ -8,15 +8,15 @@
 #include "platform/cp1251.hpp"
 #include "platform/errors.hpp"
 #include "platform/fake_drives.hpp"
-#include "platform/host_helpers.hpp"
 #include "platform/wildcard.hpp"
+#include "support/host_files.hpp"
 
 namespace qor::platform {
 namespace {
 
 using qor::operator""_cp;
-using testing::MakeHostReadOnly;
-using testing::WriteHost;
+using qor::testing::MakeHostReadOnly;
+using qor::testing::WriteHost;
 
 TEST(MatchMaskTest, WindowsMaskRules) {
   struct Case {
@@ -108,7 +108,7 @@ TEST_F(FindTest, MasksOrderAndDots) {
 }
 
 TEST_F(FindTest, RelativePatternsUseTheCurrentDirectory) {
-  testing::ScopedHostCwd cwd(Host("dir"));
+  qor::testing::ScopedHostCwd cwd(Host("dir"));
   EXPECT_EQ(Names("*.std"), (std::vector<std::string>{"A.std", "b.std"}));
   EXPECT_EQ(Names("sub\\*"), (std::vector<std::string>{".", "..", "inner"}));
   EXPECT_EQ(Names("..\\*.txt"), (std::vector<std::string>{"top.txt"}));

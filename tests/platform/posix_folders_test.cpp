@@ -11,18 +11,18 @@
 #include "platform/cp1251.hpp"
 #include "platform/errors.hpp"
 #include "platform/fake_drives.hpp"
-#include "platform/host_helpers.hpp"
 #include "platform/posix_env.hpp"
+#include "support/host_files.hpp"
 
 namespace qor::platform {
 namespace {
 
 using qor::operator""_cp;
-using testing::HostExists;
-using testing::MakeHostReadOnly;
-using testing::ReadHost;
-using testing::ScopedHostCwd;
-using testing::WriteHost;
+using qor::testing::HostExists;
+using qor::testing::MakeHostReadOnly;
+using qor::testing::ReadHost;
+using qor::testing::ScopedHostCwd;
+using qor::testing::WriteHost;
 
 class FolderTest : public ::testing::Test {
  protected:
@@ -128,7 +128,7 @@ TEST_F(FolderTest, CopyOnAFullDiskFailsWith112AndKeepsTheOldTarget) {
   WriteHost(Host("big.bin"), std::string(3000, 'b'));
   WriteHost(Host("old.bin"), "old");
   // The child may not grow files beyond 1000 bytes, which the copy meets as a full disk.
-  const int status = testing::RunWithFileSizeLimit(1000, [this] {
+  const int status = qor::testing::RunWithFileSizeLimit(1000, [this] {
     if (env().CopyFile("C:\\big.bin", "C:\\new.bin", true)) return 1;
     if (GetLastError() != kErrorDiskFull) return 2;
     if (env().CopyFile("C:\\big.bin", "C:\\old.bin", false)) return 3;
@@ -152,7 +152,7 @@ TEST_F(FolderTest, CopyOntoALinkWritesThroughItAndKeepsTheTargetWholeOnAFullDisk
   WriteHost(Host("real/target.bin"), "old");
   ASSERT_EQ(::symlink(Host("real/target.bin").c_str(), Host("link.bin").c_str()), 0);
   // The child may not grow files beyond 1000 bytes, which the copy meets as a full disk.
-  const int status = testing::RunWithFileSizeLimit(1000, [this] {
+  const int status = qor::testing::RunWithFileSizeLimit(1000, [this] {
     if (env().CopyFile("C:\\big.bin", "C:\\link.bin", false)) return 1;
     return GetLastError() == kErrorDiskFull ? 0 : 2;
   });

@@ -11,7 +11,7 @@
 
 #include "platform/errors.hpp"
 #include "platform/fake_drives.hpp"
-#include "platform/host_helpers.hpp"
+#include "support/host_files.hpp"
 
 namespace {
 
@@ -30,8 +30,8 @@ extern "C" int posix_fallocate(int fd, off_t offset, off_t length) {
 namespace qor::platform {
 namespace {
 
-using testing::ReadHost;
-using testing::WriteHost;
+using qor::testing::ReadHost;
+using qor::testing::WriteHost;
 
 TEST(MapReserveTest, WritableViewWhoseBlocksCannotBeReservedFailsWith112AndRestoresTheSize) {
   FakeDrives drives({{'C', std::nullopt}});

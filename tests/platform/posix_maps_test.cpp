@@ -6,13 +6,13 @@
 
 #include "platform/errors.hpp"
 #include "platform/fake_drives.hpp"
-#include "platform/host_helpers.hpp"
+#include "support/host_files.hpp"
 
 namespace qor::platform {
 namespace {
 
-using testing::ReadHost;
-using testing::WriteHost;
+using qor::testing::ReadHost;
+using qor::testing::WriteHost;
 
 class MapTest : public ::testing::Test {
  protected:
@@ -79,7 +79,7 @@ TEST_F(MapTest, WritableViewSetsTheSizeAndReachesTheFile) {
 TEST_F(MapTest, WritableViewBeyondTheFileSizeLimitFailsWith112AndKeepsTheFile) {
   WriteHost(Host("out.bin"), "abc");
   // The child may not grow files beyond 1000 bytes: sizing the file for the view fails.
-  const int status = testing::RunWithFileSizeLimit(1000, [this] {
+  const int status = qor::testing::RunWithFileSizeLimit(1000, [this] {
     auto file =
         env().Open("C:\\out.bin", Access::kReadWrite, Share::kNone, Disposition::kOpenExisting);
     if (!file) return 1;

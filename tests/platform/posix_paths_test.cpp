@@ -8,17 +8,17 @@
 #include "platform/cp1251.hpp"
 #include "platform/errors.hpp"
 #include "platform/fake_drives.hpp"
-#include "platform/host_helpers.hpp"
 #include "platform/posix_env.hpp"
+#include "support/host_files.hpp"
 
 namespace qor::platform {
 namespace {
 
 using qor::operator""_cp;
-using testing::HostExists;
-using testing::ReadHost;
-using testing::ScopedHostCwd;
-using testing::WriteHost;
+using qor::testing::HostExists;
+using qor::testing::ReadHost;
+using qor::testing::ScopedHostCwd;
+using qor::testing::WriteHost;
 
 class PathTest : public ::testing::Test {
  protected:
@@ -195,7 +195,7 @@ TEST_F(PathTest, SuccessLeavesTheLastErrorAlone) {
 TEST(PathCurrentDirectoryTest, LongestDriveFolderWins) {
   FakeDrives fake({{'C', std::nullopt}});
   const std::string base = fake.HostRoot('C');
-  testing::WriteHost(base + "/data/QOR/Exe/x", "");
+  qor::testing::WriteHost(base + "/data/QOR/Exe/x", "");
   // C: is the outer folder, D: a folder inside it: the current directory belongs to D:.
   auto env = NewPosixEnv(
       {DriveMapping{'C', base, std::nullopt}, DriveMapping{'D', base + "/data", std::nullopt}});
@@ -222,7 +222,7 @@ TEST(PathCurrentDirectoryTest, OutsideEveryDriveIsAnError) {
   EXPECT_FALSE(fake.env().CreateDirectory("sub"));
   EXPECT_EQ(GetLastError(), kErrorPathNotFound);
   EXPECT_TRUE(fake.env().CreateDirectory("D:\\sub"));
-  EXPECT_TRUE(testing::HostExists(fake.HostRoot('D') + "/sub"));
+  EXPECT_TRUE(qor::testing::HostExists(fake.HostRoot('D') + "/sub"));
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 
 #include "platform/errors.hpp"
 #include "platform/fake_drives.hpp"
-#include "platform/host_helpers.hpp"
+#include "support/host_files.hpp"
 
 namespace {
 
@@ -36,7 +36,7 @@ extern "C" struct dirent* readdir(DIR* dir) {
 namespace qor::platform {
 namespace {
 
-using testing::WriteHost;
+using qor::testing::WriteHost;
 
 class ReadErrorTest : public ::testing::Test {
  protected:

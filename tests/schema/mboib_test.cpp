@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -15,29 +14,14 @@
 #include "platform/fake_drives.hpp"
 #include "platform/ui/scripted.hpp"
 #include "schema/mboib.hpp"
+#include "support/host_files.hpp"
 
 namespace qor::schema {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// Makes a host folder the current directory for its lifetime, and restores the previous
-// one however the scope is left (a failed assertion included).
-class ScopedCwd {
- public:
-  explicit ScopedCwd(const std::string& hostPath) : previous_(std::filesystem::current_path()) {
-    std::filesystem::current_path(hostPath);
-  }
-  ~ScopedCwd() {
-    std::error_code ec;
-    std::filesystem::current_path(previous_, ec);
-  }
-  ScopedCwd(const ScopedCwd&) = delete;
-  ScopedCwd& operator=(const ScopedCwd&) = delete;
-
- private:
-  std::filesystem::path previous_;
-};
+using ScopedCwd = qor::testing::ScopedHostCwd;
 
 struct Field {
   std::string name;
@@ -102,10 +86,7 @@ class BoibTest : public ::testing::Test {
     return drives_.HostRoot('D') + "/" + relative;
   }
   void Write(const std::string& relative, const Bytes& bytes) const {
-    std::filesystem::create_directories(std::filesystem::path(Host(relative)).parent_path());
-    std::ofstream out(Host(relative), std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
+    qor::testing::WriteHost(Host(relative), bytes);
   }
 
   platform::FakeDrives drives_;

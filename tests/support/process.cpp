@@ -8,19 +8,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
+
+#include "support/host_files.hpp"
 
 extern char** environ;
 
 namespace qor::testing {
 namespace {
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // A temporary file that receives one output stream of the child; closed and removed on
 // every path out of RunProcess.
@@ -42,7 +37,7 @@ class CaptureFile {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
   }
-  std::string Contents() const { return Slurp(name_); }
+  std::string Contents() const { return ReadHostString(name_); }
 
  private:
   std::string name_;
