@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "archive/libmain.hpp"
+#include "archive/packerror.hpp"
 #include "support/host_files.hpp"
 
 namespace qor::archive::testing {
@@ -19,6 +21,21 @@ using qor::testing::HostExists;
 using qor::testing::ReadHostBytes;
 using qor::testing::TempDir;
 using qor::testing::WriteHost;
+
+/// Unpacks `packed` to `out` expecting the refusal `why`: a 0 result, that reason, and no
+/// file at `out`.
+inline ::testing::AssertionResult UnpackRefused(const std::string& packed, const std::string& out,
+                                                PackError why) {
+  PackError error = PackError::kNone;
+  const int result = UnPackFile(out, packed, {}, &error);
+  if (result != 0) return ::testing::AssertionFailure() << "unpacked " << result << " bytes";
+  if (error != why) {
+    return ::testing::AssertionFailure()
+           << "refused for " << PackErrorText(error) << ", not " << PackErrorText(why);
+  }
+  if (HostExists(out)) return ::testing::AssertionFailure() << "left a file at " << out;
+  return ::testing::AssertionSuccess();
+}
 
 /// Marsaglia's xorshift64 (shifts 13, 7, 17): the same noise from the same start on every
 /// run. Each call gives the next value; `state` must not be 0.

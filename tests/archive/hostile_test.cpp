@@ -24,6 +24,7 @@ using testing::HostExists;
 using testing::MakeData;
 using testing::ReadHostBytes;
 using testing::TempDir;
+using testing::UnpackRefused;
 using testing::WriteHost;
 
 /// `size` bytes that end right before an inaccessible page: any access past them faults.
@@ -123,10 +124,7 @@ TEST(HostileSize, HighWordsAreNotSilentlyDropped) {
   Bytes packed = Pack(data);
   SetSize(packed, (1ull << 32) + data.size());
   WriteHost(dir / "p", packed);
-  PackError error;
-  EXPECT_EQ(UnPackFile(dir / "u", dir / "p", {}, &error), 0);
-  EXPECT_EQ(error, PackError::kBadSize);
-  EXPECT_FALSE(HostExists(dir / "u"));
+  EXPECT_TRUE(UnpackRefused(dir / "p", dir / "u", PackError::kBadSize));
   EXPECT_EQ(GetUnpFileSize(dir / "p"), 0);
 }
 
@@ -138,10 +136,7 @@ TEST(HostileSize, ClaimsBeyondTheStreamCreateNothing) {
                              (packed.size() - 14) * kMaxExpansion + 1}) {
     SetSize(packed, size);
     WriteHost(dir / "p", packed);
-    PackError error;
-    EXPECT_EQ(UnPackFile(dir / "u", dir / "p", {}, &error), 0) << size;
-    EXPECT_EQ(error, PackError::kBadSize);
-    EXPECT_FALSE(HostExists(dir / "u"));
+    EXPECT_TRUE(UnpackRefused(dir / "p", dir / "u", PackError::kBadSize)) << size;
     EXPECT_EQ(GetUnpFileSize(dir / "p"), 0);
   }
 }
@@ -154,10 +149,7 @@ TEST(HostileSize, SizeLargerThanTheStreamDeliversFails) {
   Bytes packed = Pack(data);
   SetSize(packed, data.size() + 1);
   WriteHost(dir / "p", packed);
-  PackError error;
-  EXPECT_EQ(UnPackFile(dir / "u", dir / "p", {}, &error), 0);
-  EXPECT_EQ(error, PackError::kCorrupt);
-  EXPECT_FALSE(HostExists(dir / "u"));
+  EXPECT_TRUE(UnpackRefused(dir / "p", dir / "u", PackError::kCorrupt));
   EXPECT_EQ(GetUnpFileSize(dir / "p"), static_cast<int>(data.size() + 1));
 }
 
@@ -202,10 +194,7 @@ TEST(HostileHeader, BadPropertiesAreRefused) {
   Bytes packed = Pack(MakeData(3000, 36));
   packed[1] = 0xE1;  // 225: no lc/lp/pb combination
   WriteHost(dir / "p", packed);
-  PackError error;
-  EXPECT_EQ(UnPackFile(dir / "u", dir / "p", {}, &error), 0);
-  EXPECT_EQ(error, PackError::kBadProps);
-  EXPECT_FALSE(HostExists(dir / "u"));
+  EXPECT_TRUE(UnpackRefused(dir / "p", dir / "u", PackError::kBadProps));
   EXPECT_EQ(GetUnpFileSize(dir / "p"), 3000);  // only the declared size is judged there
 }
 
@@ -264,10 +253,7 @@ TEST(DamagedStream, DamagedFileLeavesNoOutput) {
   packed.resize(packed.size() / 2);
   WriteHost(dir / "p", packed);
   WriteHost(dir / "u", Bytes{1});
-  PackError error;
-  EXPECT_EQ(UnPackFile(dir / "u", dir / "p", {}, &error), 0);
-  EXPECT_EQ(error, PackError::kCorrupt);
-  EXPECT_FALSE(HostExists(dir / "u"));
+  EXPECT_TRUE(UnpackRefused(dir / "p", dir / "u", PackError::kCorrupt));
 }
 
 }  // namespace

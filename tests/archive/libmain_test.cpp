@@ -19,6 +19,7 @@ using testing::HostExists;
 using testing::MakeData;
 using testing::ReadHostBytes;
 using testing::TempDir;
+using testing::UnpackRefused;
 using testing::WriteHost;
 
 /// One handler call as seen by the recorder.
@@ -115,10 +116,7 @@ TEST(UnPackFile, ThirteenBytesAreRefusedByBothReaders) {
   Bytes packed = ReadHostBytes(dir / "p");
   packed.resize(13);
   WriteHost(dir / "short", packed);
-  PackError error;
-  EXPECT_EQ(UnPackFile(dir / "u", dir / "short", {}, &error), 0);
-  EXPECT_EQ(error, PackError::kShortHeader);
-  EXPECT_FALSE(HostExists(dir / "u"));
+  EXPECT_TRUE(UnpackRefused(dir / "short", dir / "u", PackError::kShortHeader));
   EXPECT_EQ(GetUnpFileSize(dir / "short"), 0);
 }
 
@@ -131,10 +129,7 @@ TEST(UnPackFile, FilterFlagsAboveOneAreRefused) {
     packed[0] = flag;
     WriteHost(dir / "bad", packed);
     WriteHost(dir / "u", Bytes{9});  // an earlier result must not survive a failure
-    PackError error;
-    EXPECT_EQ(UnPackFile(dir / "u", dir / "bad", {}, &error), 0) << int{flag};
-    EXPECT_EQ(error, PackError::kBadFilter);
-    EXPECT_FALSE(HostExists(dir / "u"));
+    EXPECT_TRUE(UnpackRefused(dir / "bad", dir / "u", PackError::kBadFilter)) << int{flag};
   }
 }
 

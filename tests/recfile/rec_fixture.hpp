@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "messages/exept.hpp"
@@ -43,6 +44,25 @@ inline Bytes Record(std::uint8_t type, std::uint32_t next, const Bytes& data) {
   out.push_back(static_cast<std::uint8_t>(data.size()));
   out.push_back(static_cast<std::uint8_t>(data.size() >> 8));
   Append(out, data);
+  return out;
+}
+
+/// A composite file's header: dataEnd, the count and the (start, length) table entries.
+inline Bytes Header(std::uint32_t dataEnd, std::uint32_t count,
+                    const std::vector<std::pair<std::uint32_t, std::uint32_t>>& table) {
+  Bytes out = U32(dataEnd);
+  Append(out, U32(count));
+  for (auto [s, l] : table) {
+    Append(out, U32(s));
+    Append(out, U32(l));
+  }
+  return out;
+}
+
+/// The parts one after another.
+inline Bytes Join(std::initializer_list<Bytes> parts) {
+  Bytes out;
+  for (const auto& p : parts) Append(out, p);
   return out;
 }
 

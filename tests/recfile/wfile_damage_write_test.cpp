@@ -21,23 +21,6 @@ constexpr const char* kName = "C:\\w.bf";
 constexpr const char* kSimple = "C:\\s.rec";
 constexpr int kScramble = 7;
 
-Bytes Header(std::uint32_t dataEnd, std::uint32_t count,
-             std::vector<std::pair<std::uint32_t, std::uint32_t>> table) {
-  Bytes out = U32(dataEnd);
-  Append(out, U32(count));
-  for (auto [s, l] : table) {
-    Append(out, U32(s));
-    Append(out, U32(l));
-  }
-  return out;
-}
-
-Bytes Join(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const auto& p : parts) Append(out, p);
-  return out;
-}
-
 /// A composite file of one logical file holding "abc", scrambled as the product stores it.
 Bytes Scrambled() {
   Bytes file = Composite({{"abc"}});

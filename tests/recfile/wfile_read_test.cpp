@@ -131,23 +131,6 @@ struct Damage {
   int number;
 };
 
-Bytes Header(std::uint32_t dataEnd, std::uint32_t count,
-             std::vector<std::pair<std::uint32_t, std::uint32_t>> table) {
-  Bytes out = U32(dataEnd);
-  Append(out, U32(count));
-  for (auto [s, l] : table) {
-    Append(out, U32(s));
-    Append(out, U32(l));
-  }
-  return out;
-}
-
-Bytes Join(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const auto& p : parts) Append(out, p);
-  return out;
-}
-
 void PrintTo(const Damage& d, std::ostream* os) {
   *os << d.what;
 }
