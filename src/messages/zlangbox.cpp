@@ -46,53 +46,34 @@ void TZLangBox::Init() {
   firstSwitch_ = true;
 }
 
-TZMLButton::TZMLButton()
+LangCaptionControl::LangCaptionControl()
     : CaptionL(*this, "Caption", &OnLangChange), HintL(*this, "Hint", &OnLangChange) {}
 
+void LangCaptionControl::SetCaptions(std::string_view rus, std::string_view ukr) {
+  CaptionL.SetLRus(rus);
+  CaptionL.SetLUkr(ukr);
+}
+
+std::string LangCaptionControl::GetProperty(std::string_view name) const {
+  if (name == "Caption") return caption_;
+  if (name == "Hint") return hint_;
+  return {};
+}
+
+void LangCaptionControl::SetProperty(std::string_view name, std::string_view text) {
+  if (name == "Caption") SetCaption(text);
+  if (name == "Hint") SetHint(text);
+}
+
 void TZMLButton::SetCaption(std::string_view text) {
-  caption_.assign(text);
-  if (caption_.find('#') != std::string::npos) multiLine_ = true;
+  LangCaptionControl::SetCaption(text);
+  if (text.find('#') != std::string_view::npos) multiLine_ = true;
 }
 
 std::string TZMLButton::DisplayCaption() const {
-  std::string shown = caption_;
+  std::string shown = Caption();
   std::replace(shown.begin(), shown.end(), '#', '\n');
   return shown;
-}
-
-void TZMLButton::SetCaptions(std::string_view rus, std::string_view ukr) {
-  CaptionL.SetLRus(rus);
-  CaptionL.SetLUkr(ukr);
-}
-
-std::string TZMLButton::GetProperty(std::string_view name) const {
-  if (name == "Caption") return caption_;
-  if (name == "Hint") return hint_;
-  return {};
-}
-
-void TZMLButton::SetProperty(std::string_view name, std::string_view text) {
-  if (name == "Caption") SetCaption(text);
-  if (name == "Hint") SetHint(text);
-}
-
-TZCheckBox::TZCheckBox()
-    : CaptionL(*this, "Caption", &OnLangChange), HintL(*this, "Hint", &OnLangChange) {}
-
-void TZCheckBox::SetCaptions(std::string_view rus, std::string_view ukr) {
-  CaptionL.SetLRus(rus);
-  CaptionL.SetLUkr(ukr);
-}
-
-std::string TZCheckBox::GetProperty(std::string_view name) const {
-  if (name == "Caption") return caption_;
-  if (name == "Hint") return hint_;
-  return {};
-}
-
-void TZCheckBox::SetProperty(std::string_view name, std::string_view text) {
-  if (name == "Caption") SetCaption(text);
-  if (name == "Hint") SetHint(text);
 }
 
 }  // namespace qor::messages

@@ -92,12 +92,14 @@ struct ControlBounds {
   bool Visible = true;
 };
 
-/// The multi-line button's caption model: "#" in a caption is a line break.
-class TZMLButton : public LangControl, public ControlBounds {
+/// What the bilingual controls with a caption and a hint share: the two property boxes
+/// with one change handler, the caption and the hint, and the property access they go
+/// through.
+class LangCaptionControl : public LangControl, public ControlBounds {
  public:
-  TZMLButton();
-  TZMLButton(const TZMLButton&) = delete;
-  TZMLButton& operator=(const TZMLButton&) = delete;
+  LangCaptionControl();
+  LangCaptionControl(const LangCaptionControl&) = delete;
+  LangCaptionControl& operator=(const LangCaptionControl&) = delete;
 
   /// Shared handler of both property boxes.
   TLangChange OnLangChange;
@@ -105,14 +107,10 @@ class TZMLButton : public LangControl, public ControlBounds {
   TZLangBox HintL;        ///< the two hints
   bool Loading_ = false;  ///< set while loading from a form description
 
-  /// The caption as written, with "#".
+  /// The caption as written.
   const std::string& Caption() const { return caption_; }
-  /// Writes the caption; a "#" switches the button to multi-line display.
-  void SetCaption(std::string_view text);
-  /// The caption as displayed: every "#" a line feed.
-  std::string DisplayCaption() const;
-  /// True once a caption with "#" was written.
-  bool MultiLine() const { return multiLine_; }
+  /// Writes the caption.
+  virtual void SetCaption(std::string_view text) { caption_.assign(text); }
   /// The hint (tooltip) text.
   const std::string& Hint() const { return hint_; }
   /// Writes the hint.
@@ -122,7 +120,7 @@ class TZMLButton : public LangControl, public ControlBounds {
 
   /// "Caption" and "Hint" as written; other names give an empty text.
   std::string GetProperty(std::string_view name) const override;
-  /// Writes "Caption" or "Hint"; other names are ignored.
+  /// Writes "Caption" (through SetCaption) or "Hint"; other names are ignored.
   void SetProperty(std::string_view name, std::string_view text) override;
   /// True while loading from a form description.
   bool Loading() const override { return Loading_; }
@@ -130,43 +128,26 @@ class TZMLButton : public LangControl, public ControlBounds {
  private:
   std::string caption_;
   std::string hint_;
+};
+
+/// The multi-line button's caption model: "#" in a caption is a line break.
+class TZMLButton : public LangCaptionControl {
+ public:
+  /// Writes the caption; a "#" switches the button to multi-line display.
+  void SetCaption(std::string_view text) override;
+  /// The caption as displayed: every "#" a line feed.
+  std::string DisplayCaption() const;
+  /// True once a caption with "#" was written.
+  bool MultiLine() const { return multiLine_; }
+
+ private:
   bool multiLine_ = false;
 };
 
 /// The check box's caption model.
-class TZCheckBox : public LangControl, public ControlBounds {
+class TZCheckBox : public LangCaptionControl {
  public:
-  TZCheckBox();
-  TZCheckBox(const TZCheckBox&) = delete;
-  TZCheckBox& operator=(const TZCheckBox&) = delete;
-
-  TLangChange OnLangChange;  ///< shared handler of both property boxes
-  TZLangBox CaptionL;        ///< the two captions
-  TZLangBox HintL;           ///< the two hints
-  bool Loading_ = false;     ///< set while loading from a form description
-  bool Checked = false;      ///< the box's state
-
-  /// The caption shown.
-  const std::string& Caption() const { return caption_; }
-  /// Writes the caption.
-  void SetCaption(std::string_view text) { caption_.assign(text); }
-  /// The hint (tooltip) text.
-  const std::string& Hint() const { return hint_; }
-  /// Writes the hint.
-  void SetHint(std::string_view text) { hint_.assign(text); }
-  /// Sets both captions (Russian, Ukrainian) as a form description would.
-  void SetCaptions(std::string_view rus, std::string_view ukr);
-
-  /// "Caption" and "Hint"; other names give an empty text.
-  std::string GetProperty(std::string_view name) const override;
-  /// Writes "Caption" or "Hint"; other names are ignored.
-  void SetProperty(std::string_view name, std::string_view text) override;
-  /// True while loading from a form description.
-  bool Loading() const override { return Loading_; }
-
- private:
-  std::string caption_;
-  std::string hint_;
+  bool Checked = false;  ///< the box's state
 };
 
 }  // namespace qor::messages
