@@ -11,6 +11,7 @@
 
 #include "archive/libmain.hpp"
 #include "archive/packhdr.hpp"
+#include "baselib/le_words.hpp"
 #include "platform/env.hpp"
 
 namespace qor::archive {
@@ -124,11 +125,6 @@ class Packing {
   std::mutex progressMutex_;
   std::vector<std::thread> workers_;
 };
-
-std::uint32_t Load32(const std::uint8_t* p) {
-  return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
-         std::uint32_t{p[3]} << 24;
-}
 
 /// Size of a file, or nothing when it cannot be opened.
 std::optional<std::uint64_t> FileSize(std::string_view path) {
@@ -303,7 +299,7 @@ std::uint64_t UpdatedStd1Size(std::uint64_t std1Size, std::span<const std::uint8
     if ((word & 0x6000) == 0x6000) break;  // end-of-file record
     if (korstd.size() - at - 4 < length) break;
     if (length >= 4) {
-      const std::uint64_t target = Load32(korstd.data() + at + 4);
+      const std::uint64_t target = baselib::detail::LoadLe32(korstd.data() + at + 4);
       end = std::max(end, target + (length - 4));
     }
     at += 4 + length;

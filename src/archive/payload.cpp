@@ -4,14 +4,10 @@
 #include <algorithm>
 
 #include "baselib/bs_ksum.hpp"
+#include "baselib/le_words.hpp"
 
 namespace qor::archive {
 namespace {
-
-std::uint32_t Load32(const std::uint8_t* p) {
-  return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
-         std::uint32_t{p[3]} << 24;
-}
 
 void Store32(std::uint8_t* p, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
@@ -22,14 +18,14 @@ void Store32(std::uint8_t* p, std::uint32_t v) {
 PayloadTrailer ReadTrailer(std::span<const std::uint8_t, kTrailerSize> bytes) {
   PayloadTrailer t;
   const std::uint8_t* p = bytes.data();
-  t.PayloadOffset = Load32(p);
-  t.Std1Size = Load32(p + 4);
+  t.PayloadOffset = baselib::detail::LoadLe32(p);
+  t.Std1Size = baselib::detail::LoadLe32(p + 4);
   for (std::size_t i = 0; i < kItemCount; ++i) {
-    t.PackedSize[i] = Load32(p + 8 + 4 * i);
-    t.UnpackedSize[i] = Load32(p + 76 + 4 * i);
+    t.PackedSize[i] = baselib::detail::LoadLe32(p + 8 + 4 * i);
+    t.UnpackedSize[i] = baselib::detail::LoadLe32(p + 76 + 4 * i);
   }
-  t.checksumLow = Load32(p + 144);
-  t.checksumHigh = Load32(p + 148);
+  t.checksumLow = baselib::detail::LoadLe32(p + 144);
+  t.checksumHigh = baselib::detail::LoadLe32(p + 148);
   return t;
 }
 

@@ -1,4 +1,4 @@
-// Little-endian loads of 16- and 32-bit words and stores of 16-bit words, at any alignment.
+// Little-endian loads and stores of 16- and 32-bit words, at any alignment.
 #pragma once
 
 #include <bit>
@@ -24,6 +24,12 @@ inline std::uint32_t LoadLe16(const unsigned char* p) {
 inline void StoreLe16(unsigned char* p, std::uint32_t v) {
   p[0] = static_cast<unsigned char>(v & 0xFF);
   p[1] = static_cast<unsigned char>((v >> 8) & 0xFF);
+}
+
+/// Writes `v` at `p` as a little-endian 32-bit word (any alignment).
+inline void StoreLe32(unsigned char* p, std::uint32_t v) {
+  if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap32(v);
+  std::memcpy(p, &v, sizeof v);
 }
 
 }  // namespace qor::baselib::detail

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "baselib/le_words.hpp"
 #include "recfile/drec.hpp"
 
 namespace qor::recfile {
@@ -24,24 +25,19 @@ inline constexpr std::array<std::uint8_t, LenEof> kEofRecord = {0x00, 0xFF, 0xFF
 
 /// Reads a little-endian u16.
 inline std::uint16_t LoadU16(const std::uint8_t* p) {
-  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+  return static_cast<std::uint16_t>(baselib::detail::LoadLe16(p));
 }
 /// Reads a little-endian u32.
 inline std::uint32_t LoadU32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+  return baselib::detail::LoadLe32(p);
 }
 /// Writes a little-endian u16.
 inline void StoreU16(std::uint8_t* p, std::uint16_t v) {
-  p[0] = static_cast<std::uint8_t>(v);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
+  baselib::detail::StoreLe16(p, v);
 }
 /// Writes a little-endian u32.
 inline void StoreU32(std::uint8_t* p, std::uint32_t v) {
-  p[0] = static_cast<std::uint8_t>(v);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
-  p[2] = static_cast<std::uint8_t>(v >> 16);
-  p[3] = static_cast<std::uint8_t>(v >> 24);
+  baselib::detail::StoreLe32(p, v);
 }
 
 /// The decoded prefix of a record.
