@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "platform/env.hpp"
+#include "platform/file_reading.hpp"
 
 namespace qor::baselib {
 namespace {
@@ -15,8 +16,7 @@ std::uint32_t AttributesOf(std::string_view name) {
 }  // namespace
 
 bool flFileExists(std::string_view name) {
-  const std::uint32_t a = AttributesOf(name);
-  return a != platform::kInvalidAttributes && (a & platform::kAttrDirectory) == 0;
+  return platform::IsExistingFile(name);
 }
 
 bool flFileExists(const char* name) {

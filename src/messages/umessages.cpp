@@ -7,6 +7,7 @@
 #include "messages/tslang.hpp"
 #include "messages/view_prt.hpp"
 #include "platform/cp1251.hpp"
+#include "platform/file_reading.hpp"
 #include "platform/ui/frontend.hpp"
 
 namespace qor::messages {
@@ -359,8 +360,8 @@ void TDMessages::btWatchExitClick() {
   TimerEnabled = false;
   // The files are checked before the viewer exists, so that ViewPrt never refers to a
   // viewer that is not shown.
-  if ((!errLog.empty() && !ViewFileExists(errLog)) ||
-      (!warLog.empty() && !ViewFileExists(warLog))) {
+  if ((!errLog.empty() && !platform::IsExistingFile(errLog)) ||
+      (!warLog.empty() && !platform::IsExistingFile(warLog))) {
     platform::ui::CurrentFrontend().ShowMessage(NoProtocolText());
     return;  // the timer stays stopped
   }

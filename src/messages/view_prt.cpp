@@ -10,16 +10,12 @@
 #include "platform/env.hpp"
 #include "platform/errors.hpp"
 #include "platform/exception.hpp"
+#include "platform/file_reading.hpp"
 #include "platform/ui/frontend.hpp"
 
 namespace qor::messages {
 
 TViewPrt* ViewPrt = nullptr;
-
-bool ViewFileExists(std::string_view name) {
-  const std::uint32_t attributes = platform::CurrentEnv().GetAttributes(name);
-  return attributes != platform::kInvalidAttributes && (attributes & platform::kAttrDirectory) == 0;
-}
 
 namespace {
 
@@ -33,27 +29,9 @@ void PlaceButton(TZMLButton& b, int left, int width, std::string_view rus, std::
 
 // The whole file, or a platform::Exception naming it.
 std::string LoadFile(std::string_view name) {
-  platform::Env& env = platform::CurrentEnv();
-  std::unique_ptr<platform::File> file =
-      env.Open(name, platform::Access::kRead, platform::Share::kReadWrite,
-               platform::Disposition::kOpenExisting, platform::kOpenSequentialScan);
-  std::uint64_t size = 0;
   std::string text;
-  bool ok = file && file->GetSize(&size);
-  if (ok) {
-    text.resize(static_cast<std::size_t>(size));
-    std::size_t at = 0;
-    while (ok && at < text.size()) {
-      const std::size_t want = std::min<std::size_t>(text.size() - at, 1u << 20);
-      std::uint32_t done = 0;
-      ok = file->Read(text.data() + at, static_cast<std::uint32_t>(want), &done);
-      if (ok && done == 0) break;
-      at += done;
-    }
-    text.resize(at);
-  }
-  if (!ok) {
-    std::string reason = env.ErrorText(platform::GetLastError());
+  if (platform::ReadWholeFile(name, text) != platform::WholeRead::kRead) {
+    std::string reason = platform::CurrentEnv().ErrorText(platform::GetLastError());
     while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r')) reason.pop_back();
     throw platform::Exception("Cannot open file \"" + std::string(name) + "\". " + reason);
   }

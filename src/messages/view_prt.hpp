@@ -65,7 +65,4 @@ class TViewPrt : public ScalableForm {
 /// The viewer while it is shown, else null.
 extern TViewPrt* ViewPrt;
 
-/// True when `name` names an existing file (not a folder).
-bool ViewFileExists(std::string_view name);
-
 }  // namespace qor::messages

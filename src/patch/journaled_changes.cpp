@@ -10,6 +10,7 @@
 #include "messages/zmsg.hpp"
 #include "patch/undo_log.hpp"
 #include "platform/errors.hpp"
+#include "platform/file_reading.hpp"
 
 namespace qor::patch {
 namespace {
@@ -95,23 +96,12 @@ void FlushFile(std::string_view path) {
   if (!file || !file->Flush()) SystemFail(path);
 }
 
+/// Reads the whole file `path` when it holds at most `limit` bytes (false when larger); a
+/// failure of the system raises.
 bool ReadWhole(std::string_view path, std::uint64_t limit, std::vector<std::uint8_t>& bytes) {
-  auto file = Env().Open(path, Access::kRead, Share::kReadWrite, Disposition::kOpenExisting);
-  std::uint64_t size = 0;
-  if (!file || !file->GetSize(&size)) SystemFail(path);
-  if (size > limit) return false;
-  bytes.resize(static_cast<std::size_t>(size));
-  std::size_t at = 0;
-  while (at < bytes.size()) {
-    std::uint32_t done = 0;
-    const auto want =
-        static_cast<std::uint32_t>(std::min<std::size_t>(bytes.size() - at, 1u << 20));
-    if (!file->Read(bytes.data() + at, want, &done)) SystemFail(path);
-    if (done == 0) break;
-    at += done;
-  }
-  bytes.resize(at);
-  return true;
+  const platform::WholeRead read = platform::ReadWholeFile(path, bytes, limit);
+  if (read == platform::WholeRead::kFailed) SystemFail(path);
+  return read == platform::WholeRead::kRead;
 }
 
 void WriteAll(platform::File& file, std::string_view path, std::span<const std::uint8_t> bytes) {
