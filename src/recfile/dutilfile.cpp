@@ -69,13 +69,11 @@ int creat_bf(std::string_view name, std::uint32_t n, std::string_view edition) {
     {
       SFile file(name, zfmCreate);
       realName = file.Name();
-      std::vector<std::uint8_t> bytes(8 + 16 * std::size_t{n});
-      StoreU32(bytes.data(), 16 * n + 8);
-      StoreU32(bytes.data() + 4, n);
+      // The table, then an empty logical file (its end marker) for each entry.
+      std::vector<std::uint8_t> bytes = EncodeHeader(16 * n + 8, n);
       for (std::uint32_t i = 0; i < n; ++i) {
-        StoreU32(bytes.data() + 8 + 8 * i, 8 * n + 8 + 8 * i);
-        StoreU32(bytes.data() + 12 + 8 * i, LenEof);
-        std::copy(kEofRecord.begin(), kEofRecord.end(), bytes.begin() + 8 + 8 * n + 8 * i);
+        EncodeLogInfo(bytes, i, 8 * n + 8 + 8 * i, LenEof);
+        bytes.insert(bytes.end(), kEofRecord.begin(), kEofRecord.end());
       }
       WriteAll(file, bytes);
       file.Close();
@@ -96,9 +94,7 @@ int creat_bfsp(std::string_view name, std::uint32_t n) {
   CheckCount(n);
   try {
     SFile file(name, zfmCreate);
-    std::vector<std::uint8_t> bytes(8 + 8 * std::size_t{n}, 0);
-    StoreU32(bytes.data() + 4, n);
-    WriteAll(file, bytes);
+    WriteAll(file, EncodeHeader(0, n));
     file.Close();
   } catch (const messages::ZError& error) {
     RaiseAsSystemError(error);
@@ -178,12 +174,9 @@ int compress_bf(std::string_view name, int threshold) {
           if (!live) break;
         }
       }
-      std::vector<std::uint8_t> bytes(8 + 8 * std::size_t{count});
-      StoreU32(bytes.data(), static_cast<std::uint32_t>(offset));
-      StoreU32(bytes.data() + 4, count);
+      std::vector<std::uint8_t> bytes = EncodeHeader(static_cast<std::uint32_t>(offset), count);
       for (std::uint32_t i = 0; i < count; ++i) {
-        StoreU32(bytes.data() + 8 + 8 * i, table[i].start);
-        StoreU32(bytes.data() + 12 + 8 * i, table[i].length);
+        EncodeLogInfo(bytes, i, table[i].start, table[i].length);
       }
       work.Seek(0);
       work.SWrite(bytes.data(), static_cast<std::uint32_t>(bytes.size()));

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "baselib/le_words.hpp"
 #include "recfile/drec.hpp"
@@ -65,6 +66,24 @@ inline bool IsEofRecord(std::uint8_t type, std::uint16_t len, std::uint8_t first
 /// Offset of the table entry of logical file `n` in a composite file.
 inline std::uint64_t LogInfoOffset(std::uint32_t n) {
   return 8 + 8 * std::uint64_t{n};
+}
+
+/// The bytes of a composite file's header (dataEnd, count) and of its table of `count`
+/// entries, all zero; EncodeLogInfo fills the entries.
+inline std::vector<std::uint8_t> EncodeHeader(std::uint32_t dataEnd, std::uint32_t count) {
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(LogInfoOffset(count)), 0);
+  StoreU32(bytes.data(), dataEnd);
+  StoreU32(bytes.data() + 4, count);
+  return bytes;
+}
+
+/// Writes the table entry of logical file `n` (start, length) into header bytes made by
+/// EncodeHeader with more than `n` entries.
+inline void EncodeLogInfo(std::vector<std::uint8_t>& header, std::uint32_t n, std::uint32_t start,
+                          std::uint32_t length) {
+  std::uint8_t* entry = header.data() + LogInfoOffset(n);
+  StoreU32(entry, start);
+  StoreU32(entry + 4, length);
 }
 
 }  // namespace qor::recfile
