@@ -89,6 +89,11 @@ constexpr unsigned char Cp1251Upper(unsigned char b) {
   }
 }
 
+/// Cp1251Upper of a char.
+constexpr char Cp1251UpperChar(char c) {
+  return static_cast<char>(Cp1251Upper(static_cast<unsigned char>(c)));
+}
+
 /// Lower case of a 1251 byte, the inverse of Cp1251Upper.
 constexpr unsigned char Cp1251Lower(unsigned char b) {
   if (b >= 'A' && b <= 'Z') return static_cast<unsigned char>(b + 0x20);

@@ -9,16 +9,13 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "platform/cp1251.hpp"
 #include "platform/posix_env.hpp"
 
 namespace qor::platform {
 namespace {
 
 namespace fs = std::filesystem;
-
-char Upper(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
-}
 
 // Gives the owner full rights on every folder below `root` (links not followed), so that
 // the whole tree can be removed whatever a test did to it.
@@ -47,7 +44,7 @@ FakeDrives::FakeDrives(std::vector<FakeDriveOptions> drives) {
   base_ = pattern;
   std::vector<DriveMapping> mappings;
   for (const FakeDriveOptions& wanted : drives) {
-    const char letter = Upper(wanted.letter);
+    const char letter = Cp1251UpperChar(wanted.letter);
     std::string root = base_ + "/" + letter;
     if (::mkdir(root.c_str(), 0777) != 0) {
       fs::remove_all(base_, ec);
@@ -71,7 +68,7 @@ FakeDrives::~FakeDrives() {
 }
 
 const std::string& FakeDrives::HostRoot(char letter) const {
-  const char upper = Upper(letter);
+  const char upper = Cp1251UpperChar(letter);
   for (const auto& [drive, root] : roots_) {
     if (drive == upper) return root;
   }

@@ -3,17 +3,14 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "platform/cp1251.hpp"
 #include "platform/posix_internal.hpp"
 
 namespace qor::platform {
 namespace {
 
-char UpperLetter(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
-}
-
 bool IsLetter(char c) {
-  const char u = UpperLetter(c);
+  const char u = Cp1251UpperChar(c);
   return u >= 'A' && u <= 'Z';
 }
 
@@ -42,7 +39,7 @@ DriveMapping ParseEntry(std::string_view entry) {
                                 std::string(entry) + "\"");
   }
   DriveMapping drive;
-  drive.letter = UpperLetter(entry[0]);
+  drive.letter = Cp1251UpperChar(entry[0]);
   std::string_view rest = entry.substr(2);
   std::size_t comma = rest.find(',');
   const std::string_view folder = rest.substr(0, comma);
@@ -132,7 +129,7 @@ bool IsPrefixFolder(std::string_view root, std::string_view path, std::string_vi
 
 DriveTable::DriveTable(std::vector<DriveMapping> drives) {
   for (DriveMapping& mapping : drives) {
-    const char letter = UpperLetter(mapping.letter);
+    const char letter = Cp1251UpperChar(mapping.letter);
     if (letter < 'A' || letter > 'Z' || Find(letter) != nullptr) continue;
     Drive drive;
     drive.letter = letter;
@@ -145,7 +142,7 @@ DriveTable::DriveTable(std::vector<DriveMapping> drives) {
 }
 
 const Drive* DriveTable::Find(char letter) const {
-  const char upper = UpperLetter(letter);
+  const char upper = Cp1251UpperChar(letter);
   for (const Drive& drive : drives_) {
     if (drive.letter == upper) return &drive;
   }

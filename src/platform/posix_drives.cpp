@@ -19,8 +19,7 @@ namespace {
 char RootLetter(std::string_view root) {
   if (root.size() < 2 || root.size() > 3 || root[1] != ':') return 0;
   if (root.size() == 3 && root[2] != '\\' && root[2] != '/') return 0;
-  const char c = root[0];
-  if (c >= 'a' && c <= 'z') return static_cast<char>(c - 32);
+  const char c = Cp1251UpperChar(root[0]);
   return (c >= 'A' && c <= 'Z') ? c : 0;
 }
 

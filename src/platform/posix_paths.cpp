@@ -27,10 +27,6 @@ bool IsAsciiLetter(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-char Upper(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
-}
-
 // Windows refuses these characters in names.
 bool IsValidName(std::string_view name) {
   for (char ch : name) {
@@ -116,7 +112,7 @@ bool ResolvePath(const DriveTable& drives, std::string_view path, ResolvedPath* 
   char letter = 0;
   if (path.size() >= 2 && path[1] == ':') {
     if (!IsAsciiLetter(path[0])) return Fail(kErrorInvalidName);
-    letter = Upper(path[0]);
+    letter = Cp1251UpperChar(path[0]);
     path.remove_prefix(2);
   }
   const bool rooted = !path.empty() && IsSeparator(path[0]);
