@@ -66,6 +66,13 @@ void SumKs(int length, const void* data, std::uint32_t& low, std::uint32_t& high
   const auto n = static_cast<std::uint32_t>(length);
   std::uint32_t i = 0;
   Folder f{low - 1, high};
+  // The first group is taken on its own. The result is the same either way, but measured
+  // (bench/checksum_bench, GCC 12 -O2) the block loop then runs about twice as fast in the
+  // 512-byte calls the payload checksum makes.
+  if (n >= 4) {
+    f.Add(LoadLe32(p));
+    i = 4;
+  }
   // One cache line a step. The sum's dependency chain keeps few loads in flight, so the
   // line kPrefetchAhead bytes on is requested early when the block is long enough.
   for (; i + 64 <= n; i += 64) {
